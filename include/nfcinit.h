@@ -1,0 +1,92 @@
+/*
+ * nfcinit: drives an NFC initiator module through the antenna interface.
+ *
+ * Every operation packs its arguments into one command frame, sends it with
+ * Ant_Send, reads the module's reply with Ant_Recv and returns:
+ *
+ *   NFCINIT_FAILED (-1)  the call was refused (see each operation) or a
+ *                        transfer failed, or the reply carried no status
+ *   0                    the module reports success
+ *   1 .. 255             the module's own status code, passed through as is
+ *
+ * Frames are: length (counting itself), group, code, parameters, data.
+ *
+ * The library holds one transmit and one reply area for the whole process.
+ * Calls must not overlap; one that starts while another is still inside the
+ * library returns NFCINIT_FAILED at once and leaves the running call alone.
+ */
+#ifndef NFCINIT_H
+#define NFCINIT_H
+
+/* The exports carry C++ (decorated) names: include this from C++ only. */
+#ifndef __cplusplus
+#error "nfcinit.h declares C++ functions; compile the host as C++"
+#endif
+
+/* The 32-bit Windows DLL uses the standard-call convention; elsewhere the
+ * platform's default. */
+#if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
+#define NFCINIT_CALL __stdcall
+#else
+#define NFCINIT_CALL
+#endif
+
+#define NFCINIT_FAILED (-1)
+
+/* Largest data blocks that fit the 213-byte transmit area. */
+#define NFCINIT_FIND_TARGET_MAX_DATA 204
+#define NFCINIT_DEP_MAX_DATA 208
+
+/*
+ * Find_Target: ask the module to look for a target.
+ *   frame (9 + count bytes):
+ *     count+9  21 02  p1  b4  b5  p5  b7  b8  data...
+ *     b4 = p2 ? 0x10 | (p2 & 0x0F) : 0x00       (p2 = 0x10 gives 10)
+ *     b5 = p3 ? 0x10 | (p4 & 0x0F) : 0x00       (p4 unused when p3 = 0)
+ *     b7 = (p7 & 0x0F) << 4 | (p6 & 0x0F)
+ *     b8 = p8 & 0x0F
+ *   refuses: count > 204; data null with count > 0.
+ */
+int NFCINIT_CALL Find_Target(int handle, unsigned char p1, unsigned char p2, unsigned char p3,
+                             unsigned char p4, unsigned char p5, unsigned char p6, unsigned char p7,
+                             unsigned char p8, unsigned char count, unsigned char* data);
+
+/*
+ * DEP_REQ: data exchange with the target.
+ *   frame (5 + count bytes):  count+5  21 code  p1 p2  data...
+ *     code = 03 when mode is 0, 04 for any other mode
+ *   refuses: count > 208; data null with count > 0.
+ */
+int NFCINIT_CALL DEP_REQ(int handle, unsigned char mode, unsigned char p1, unsigned char p2,
+                         unsigned char count, unsigned char* data);
+
+/* RLS_REQ: release the target.  frame: 05 21 08 p1 p2 */
+int NFCINIT_CALL RLS_REQ(int handle, unsigned char p1, unsigned char p2);
+
+/* DSL_REQ: deselect the target.  frame: 03 21 07 */
+int NFCINIT_CALL DSL_REQ(int handle);
+
+/* WUP_REQ: wake the target up.  frame: 03 21 09 */
+int NFCINIT_CALL WUP_REQ(int handle);
+
+/*
+ * Target: query the module about the target.  frame: 03 20 00
+ *   On status 0 the whole reply (length byte, byte 1, status, data; as many
+ *   bytes as the length byte states) is copied to out, which must have room
+ *   for 255 bytes.  On any other result out is left as it was.
+ *   refuses: out null.
+ */
+int NFCINIT_CALL Target(int handle, unsigned char* out);
+
+/*
+ * The antenna interface (ANTINTERFACE.DLL), which the library imports.
+ * handle is the caller's, passed through untouched; wait is always 500.
+ *   Ant_Send returns the number of bytes handed to the module; the library
+ *   counts the frame as sent only if that equals length.
+ *   Ant_Recv writes at most maximum (always 255) bytes to buffer and returns
+ *   a negative value when no reply came.
+ */
+int NFCINIT_CALL Ant_Send(int handle, unsigned int length, unsigned char* buffer, int wait);
+int NFCINIT_CALL Ant_Recv(int handle, unsigned int maximum, unsigned char* buffer, int wait);
+
+#endif

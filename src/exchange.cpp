@@ -1,0 +1,41 @@
+#include "frames.h"
+
+#include "nfcinit.h"
+
+unsigned char Tx_Frame[kTxFrameSize];
+unsigned char Rx_Frame[kRxFrameSize];
+
+// Set while an operation owns the areas.  Overlapping calls are the
+// caller's error; this turns them into NFCINIT_FAILED instead of a mixed-up
+// frame.
+static bool library_busy;
+
+bool Enter_Library() { return !__atomic_exchange_n(&library_busy, true, __ATOMIC_ACQUIRE); }
+
+int Leave_Library(int result) {
+  __atomic_store_n(&library_busy, false, __ATOMIC_RELEASE);
+  return result;
+}
+
+void Put_Header(unsigned char length, unsigned char group, unsigned char code) {
+  Tx_Frame[0] = length;
+  Tx_Frame[1] = group;
+  Tx_Frame[2] = code;
+}
+
+int Exchange(int handle, unsigned char* frame, unsigned char* reply) {
+  const unsigned int length = frame[0];
+  if (Ant_Send(handle, length, frame, kTransferWait) != static_cast<int>(length))
+    return NFCINIT_FAILED;
+  // A receive may succeed without writing anything; an earlier reply's
+  // header must not then pass for this one's.
+  for (int i = 0; i < kReplyHeaderSize; ++i) reply[i] = 0;
+  if (Ant_Recv(handle, kReplyMaximum, reply, kTransferWait) < 0) return NFCINIT_FAILED;
+  return 0;
+}
+
+int Request_Status(int handle) {
+  if (Exchange(handle, Tx_Frame, Rx_Frame) != 0) return NFCINIT_FAILED;
+  if (Rx_Frame[0] < kReplyHeaderSize) return NFCINIT_FAILED;
+  return Rx_Frame[2];
+}

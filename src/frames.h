@@ -1,0 +1,45 @@
+// The two frame areas every operation shares, and the one exchange with the
+// module.  Internal to the library.
+#ifndef NFCINIT_FRAMES_H
+#define NFCINIT_FRAMES_H
+
+enum {
+  kTxFrameSize = 213,
+  // Ant_Recv is offered 255 bytes, so the reply area holds 255: no reply can
+  // land past it, and a copy bounded by its length byte cannot read past it.
+  kRxFrameSize = 255,
+  kReplyMaximum = 255,
+  kTransferWait = 500,
+  // length, echo, status: a shorter reply carries no status.
+  kReplyHeaderSize = 3,
+};
+
+enum {
+  kGroupRequest = 0x21,
+  kGroupQuery = 0x20,
+};
+
+extern unsigned char Tx_Frame[kTxFrameSize];
+extern unsigned char Rx_Frame[kRxFrameSize];
+
+// Claims both areas for the calling operation.  False when another call is
+// still inside the library; the caller must then return NFCINIT_FAILED
+// without touching either area.
+bool Enter_Library();
+
+// Releases the areas and passes result through, so an operation can end
+// with `return Leave_Library(...)`.
+int Leave_Library(int result);
+
+// Writes the common header: length, group, code.
+void Put_Header(unsigned char length, unsigned char group, unsigned char code);
+
+// Sends frame (as many bytes as its length byte says) and receives the
+// reply.  0 on success, NFCINIT_FAILED when either transfer failed.
+int Exchange(int handle, unsigned char* frame, unsigned char* reply);
+
+// Exchanges Tx_Frame and turns the outcome into the operation's result:
+// NFCINIT_FAILED, or the reply's status 0..255.
+int Request_Status(int handle);
+
+#endif

@@ -1,0 +1,24 @@
+// Target: the one query that hands the module's reply to the caller.
+#include "frames.h"
+#include "nfcinit.h"
+
+enum { kCodeTarget = 0x00 };
+
+static_assert(kRxFrameSize >= 255, "a reply's length byte never reaches past the reply area");
+
+// >>> 03 20 00
+// <<< 05 7e 00 aa bb     out = 05 7e 00 aa bb, result 0
+static int Query_Target(int handle, unsigned char* out) {
+  Put_Header(3, kGroupQuery, kCodeTarget);
+  const int status = Request_Status(handle);
+  if (status != 0) return status;
+  const unsigned char length = Rx_Frame[0];
+  for (unsigned char i = 0; i < length; ++i) out[i] = Rx_Frame[i];
+  return 0;
+}
+
+int NFCINIT_CALL Target(int handle, unsigned char* out) {
+  if (out == nullptr) return NFCINIT_FAILED;
+  if (!Enter_Library()) return NFCINIT_FAILED;
+  return Leave_Library(Query_Target(handle, out));
+}
