@@ -172,8 +172,8 @@ endfunction()
 # The prefix is made once, before any test runs: parallel first runs in one
 # fresh prefix race each other.  Stopping goes through this prefix's own
 # wineserver, so no other Wine session is touched.
-if(NOT TEST nfcinit_wine_create)
-  foreach(action create stop)
+if(NOT TEST nfcinit_wine_start)
+  foreach(action start stop)
     add_test(NAME nfcinit_wine_${action}
       COMMAND ${CMAKE_COMMAND} -DACTION=${action} -DWINEBOOT=${NFCINIT_WINEBOOT}
               -DWINESERVER=${NFCINIT_WINESERVER} -DPREFIX=${NFCINIT_WINEPREFIX}
@@ -181,7 +181,7 @@ if(NOT TEST nfcinit_wine_create)
     set_tests_properties(nfcinit_wine_${action} PROPERTIES
       ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT}" TIMEOUT 120)
   endforeach()
-  set_tests_properties(nfcinit_wine_create PROPERTIES FIXTURES_SETUP nfcinit_wine)
+  set_tests_properties(nfcinit_wine_start PROPERTIES FIXTURES_SETUP nfcinit_wine)
   set_tests_properties(nfcinit_wine_stop PROPERTIES FIXTURES_CLEANUP nfcinit_wine)
 endif()
 

@@ -46,6 +46,5 @@ set_target_properties(nfcinit PROPERTIES
   LINK_DEPENDS "${NFCINIT_ANTINTERFACE_LIB}")
 add_dependencies(nfcinit nfcinit_antinterface_lib nfcinit_exports_checked)
 
-include(GNUInstallDirs)
 install(TARGETS nfcinit RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
 install(FILES ${PROJECT_SOURCE_DIR}/include/nfcinit.h DESTINATION include)

@@ -9,6 +9,8 @@ set(_nfcinit_link_common "<CMAKE_LINKER> /nologo /machine:x86 /nodefaultlib /saf
 set(CMAKE_CXX_CREATE_SHARED_LIBRARY
     "${_nfcinit_link_common} /dll <LINK_FLAGS> <OBJECTS> /out:<TARGET> /implib:<TARGET_IMPLIB> <LINK_LIBRARIES>")
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "${_nfcinit_link_common} /subsystem:console <LINK_FLAGS> <OBJECTS> /out:<TARGET> <LINK_LIBRARIES>")
+    "${_nfcinit_link_common} <LINK_FLAGS> <OBJECTS> /out:<TARGET> <LINK_LIBRARIES>")
+set(CMAKE_CXX_CREATE_CONSOLE_EXE "/subsystem:console")
+set(CMAKE_CXX_CREATE_WIN32_EXE "/subsystem:windows")
 set(CMAKE_LINK_DEF_FILE_FLAG "/def:")
 unset(_nfcinit_link_common)
