@@ -8,11 +8,16 @@
 # through custom commands, by i686-w64-mingw32-g++ with -static, so the
 # result needs no MinGW DLL at run time.  Included by the top-level
 # CMakeLists.txt when WIN32 (after enable_testing), so every directory can
-# use it.
+# use it; a directory joins the windows build by an add_subdirectory in
+# that WIN32 block.  Flags: -std=c++17 -O2 -Wall -Wextra -static.
+#
+# Windows loads a DLL from the exe's own folder first, so each set of
+# programs that needs its own ANTINTERFACE.DLL gets a folder of its own
+# (the scripted fake of tests/wine lives in build/windows/tests/wine/bin).
 #
 #   nfcinit_add_mingw_executable(<target>
-#       SOURCES <file>...                 .cpp, .c or .S; relative paths are
-#                                         taken from the current source dir
+#       SOURCES <file>...                 .cpp or .S (g++ compiles .c as C++);
+#                                         relative to the current source dir
 #       [OUTPUT_NAME <name>]              default <target>; ".exe" is added
 #       [OUTPUT_DIRECTORY <dir>]          default the current binary dir
 #       [INCLUDE_DIRECTORIES <dir>...]    include/ is always on the path
@@ -42,7 +47,8 @@
 #     (${NFCINIT_WINEPREFIX}, created once by the fixture below, whose
 #     server is stopped with wineserver -k after the last test) with a quiet
 #     environment.  <exe> may be a target of nfcinit_add_mingw_executable,
-#     a CMake executable target, or a path.  Pass 0 for success.
+#     a CMake executable target, or a path.  Exit code 0 passes (Wine
+#     passes only the low 8 bits of the code on).
 #
 # Example (a host program beside nfcinit.dll and a stand-in ANTINTERFACE.DLL):
 #   nfcinit_add_mingw_dll(my_antenna OUTPUT_NAME ANTINTERFACE DEF antenna.def
