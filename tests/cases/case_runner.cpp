@@ -250,7 +250,7 @@ void Run_Step(const Case& test_case, const Step& step, const Operations& operati
   if (const Fake_Call* send = fake.send_call(0)) {
     Expect_Int(failures, at_call, "Ant_Send handle", step.call.handle, send->handle);
     Expect_Int(failures, at_call, "Ant_Send wait", 500, send->wait);
-    const size_t length = send->length < kFakeBufferSize ? send->length : kFakeBufferSize;
+    const size_t length = send->length < kFakeBufferSize ? send->length : size_t{kFakeBufferSize};
     Expect_Bytes(failures, at_call, "frame sent", step.sent, send->bytes, length);
   }
   if (const Fake_Call* recv = fake.recv_call(0)) {
