@@ -1,0 +1,145 @@
+#include "settings.h"
+
+#include "simulated_module.h"
+
+namespace {
+
+bool Is_Separator(char c) { return c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::vector<std::string_view> Split(std::string_view text, bool (*separator)(char)) {
+  std::vector<std::string_view> items;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || separator(text[i])) {
+      if (i > start) items.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return items;
+}
+
+// A decimal number from 0 to maximum; -1 for anything else.
+int Parse_Decimal(std::string_view text, int maximum) {
+  if (text.empty() || text.size() > 9) return -1;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value <= maximum ? value : -1;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string Parse_Targets(std::string_view value, Sim_Settings* settings) {
+  settings->targets.clear();
+  if (value == "none") return "";
+  if (!value.empty() &&
+      (value.front() == ',' || value.back() == ',' || value.find(",,") != std::string_view::npos))
+    return "targets: an empty identifier in " + Quoted(value) +
+           "; separate identifiers with single commas";
+  const std::vector<std::string_view> identifiers = Split(value, [](char c) { return c == ','; });
+  if (identifiers.empty())
+    return "targets: no identifier given; write targets=none for an empty field";
+  if (identifiers.size() > kMaxTargets)
+    return "targets: " + std::to_string(identifiers.size()) +
+           " targets given; the field holds at most " + std::to_string(kMaxTargets);
+  for (const std::string_view identifier : identifiers) {
+    Bytes bytes;
+    if (Parse_Hex(identifier, &bytes) != Hex_Error::kNone || bytes.empty() ||
+        bytes.size() > kMaxIdentifier)
+      return "targets: " + Quoted(identifier) +
+             " is not an identifier; give 1 to 10 bytes in hex, e.g. targets=a1b2c3d4,0102030405";
+    settings->targets.push_back(bytes);
+  }
+  return "";
+}
+
+// Splits "short@3" into "short" and the timing.
+std::string Parse_Timing(std::string_view key, std::string_view* value, Fault_Timing* timing) {
+  const std::size_t at = value->find('@');
+  if (at == std::string_view::npos) return "";
+  const int exchange = Parse_Decimal(value->substr(at + 1), 1000000);
+  if (exchange < 1)
+    return std::string(key) + ": " + Quoted(value->substr(at)) +
+           " does not name an exchange; write @N with N from 1, e.g. " + std::string(key) + "=" +
+           std::string(value->substr(0, at)) + "@2";
+  timing->only_exchange = exchange;
+  *value = value->substr(0, at);
+  return "";
+}
+
+std::string Parse_Send(std::string_view value, Sim_Settings* settings) {
+  std::string error = Parse_Timing("send", &value, &settings->send_timing);
+  if (!error.empty()) return error;
+  if (value == "refuse") {
+    settings->send_fault = Send_Fault::kRefuse;
+  } else if (value == "short") {
+    settings->send_fault = Send_Fault::kShort;
+  } else {
+    return "send: " + Quoted(value) + " is not a send fault; give refuse or short (optionally @N)";
+  }
+  return "";
+}
+
+std::string Parse_Reply(std::string_view value, Sim_Settings* settings) {
+  std::string error = Parse_Timing("reply", &value, &settings->reply_timing);
+  if (!error.empty()) return error;
+  if (value == "none") {
+    settings->reply_fault = Reply_Fault::kNoReply;
+  } else if (value == "short") {
+    settings->reply_fault = Reply_Fault::kShort;
+  } else {
+    return "reply: " + Quoted(value) + " is not a reply fault; give none or short (optionally @N)";
+  }
+  return "";
+}
+
+std::string Parse_Delay(std::string_view value, Sim_Settings* settings) {
+  std::string error = Parse_Timing("delay", &value, &settings->delay_timing);
+  if (!error.empty()) return error;
+  settings->delay_ms = Parse_Decimal(value, kMaxDelayMs);
+  if (settings->delay_ms < 0)
+    return "delay: " + Quoted(value) + " is not a delay; give milliseconds from 0 to " +
+           std::to_string(kMaxDelayMs) + " (optionally @N)";
+  return "";
+}
+
+std::string Parse_Item(std::string_view item, Sim_Settings* settings,
+                       std::vector<std::string>* seen) {
+  const std::size_t equals = item.find('=');
+  const std::string key(item.substr(0, equals));
+  const bool has_value = equals != std::string_view::npos;
+  const std::string_view value = has_value ? item.substr(equals + 1) : std::string_view();
+  for (const std::string& earlier : *seen)
+    if (earlier == key) return key + ": given twice; give each setting once";
+  seen->push_back(key);
+
+  if (key == "trace") {
+    if (has_value) return "trace: takes no value; write just trace";
+    settings->trace = true;
+    return "";
+  }
+  const bool known = key == "targets" || key == "send" || key == "reply" || key == "delay";
+  if (!known)
+    return "unknown setting " + Quoted(key) +
+           "; the settings are targets, send, reply, delay and trace";
+  if (!has_value) return Quoted(item) + " has no value; write " + key + "=VALUE";
+  if (key == "targets") return Parse_Targets(value, settings);
+  if (key == "send") return Parse_Send(value, settings);
+  if (key == "reply") return Parse_Reply(value, settings);
+  return Parse_Delay(value, settings);
+}
+
+}  // namespace
+
+std::string Parse_Settings(std::string_view text, Sim_Settings* settings) {
+  Sim_Settings parsed;
+  std::vector<std::string> seen;
+  for (const std::string_view item : Split(text, Is_Separator)) {
+    std::string error = Parse_Item(item, &parsed, &seen);
+    if (!error.empty()) return error;
+  }
+  *settings = parsed;
+  return "";
+}
