@@ -1,0 +1,97 @@
+#include "frame_script.h"
+
+#include <sstream>
+
+#include "hex.h"
+#include "nfcinit.h"
+
+namespace {
+
+constexpr int kWait = 500;
+
+struct Line {
+  std::string direction;  // ">>>" or "<<<"
+  bool none = false;
+  Bytes bytes;
+  bool sent_given = false;
+  int sent = 0;
+  unsigned int maximum = 255;
+};
+
+std::string Parse_Line(const std::string& text, Line* line) {
+  std::istringstream words(text);
+  words >> line->direction;
+  for (std::string word; words >> word;) {
+    if (word == ":") {
+      std::string option;
+      words >> option;
+      if (option == "sent") {
+        words >> line->sent;
+        line->sent_given = true;
+      } else if (option == "max") {
+        words >> line->maximum;
+      } else {
+        return "unknown option " + option;
+      }
+      if (!words) return "no value after " + option;
+    } else if (word == "none") {
+      line->none = true;
+    } else if (word.rfind("fill:", 0) == 0) {
+      const int count = std::stoi(word.substr(5));
+      for (int i = 0; i < count; ++i) line->bytes.push_back(static_cast<unsigned char>(i));
+    } else if (Parse_Hex(word, &line->bytes) != Hex_Error::kNone) {
+      return "not hex: " + word;
+    }
+  }
+  if (line->direction != ">>>" && line->direction != "<<<") return "no >>> or <<<";
+  return "";
+}
+
+}  // namespace
+
+std::vector<std::string> Run_Frame_Script(const std::string& script) {
+  std::vector<std::string> failures;
+  std::istringstream lines(script);
+  int number = 0;
+  for (std::string text; std::getline(lines, text);) {
+    ++number;
+    if (text.find_first_not_of(" \t") == std::string::npos) continue;
+    const std::string where = "script line " + std::to_string(number) + " (" + text + "): ";
+    Line line;
+    const std::string error = Parse_Line(text, &line);
+    if (!error.empty()) {
+      failures.push_back(where + error);
+      continue;
+    }
+    if (line.direction == ">>>") {
+      const int expected = line.sent_given ? line.sent : static_cast<int>(line.bytes.size());
+      const int sent =
+          Ant_Send(7, static_cast<unsigned int>(line.bytes.size()), line.bytes.data(), kWait);
+      if (sent != expected)
+        failures.push_back(where + "Ant_Send returned " + std::to_string(sent) + ", expected " +
+                           std::to_string(expected));
+      continue;
+    }
+    unsigned char buffer[256];
+    for (unsigned char& byte : buffer) byte = 0xEE;
+    const int received = Ant_Recv(7, line.maximum, buffer, kWait);
+    if (line.none) {
+      if (received >= 0)
+        failures.push_back(where + "expected no reply, got " +
+                           Hex_Bytes(buffer, static_cast<std::size_t>(received)));
+      continue;
+    }
+    if (received < 0) {
+      failures.push_back(where + "no reply (Ant_Recv returned " + std::to_string(received) + ")");
+      continue;
+    }
+    const Bytes reply(buffer, buffer + received);
+    if (reply != line.bytes)
+      failures.push_back(where + "reply\n  expected " + Hex_Bytes(line.bytes) + "\n  actual   " +
+                         Hex_Bytes(reply));
+    if (received < 256 && buffer[received] != 0xEE)
+      failures.push_back(where + "Ant_Recv wrote past the " + std::to_string(received) +
+                         " bytes it returned");
+  }
+  return failures;
+}

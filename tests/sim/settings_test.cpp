@@ -1,0 +1,178 @@
+// The settings: what each one does to the transfers, and that a bad one is
+// named and makes every transfer fail.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "frame_script.h"
+#include "nfcinit.h"
+#include "simulator.h"
+
+namespace {
+
+struct Bad_Setting {
+  const char* settings;
+  const char* named;  // what the message must quote
+};
+
+const Bad_Setting kBadSettings[] = {
+    {"colour=blue", "unknown setting \"colour\""},
+    {"targets=", "targets=none"},
+    {"targets=a1b", "\"a1b\" is not an identifier"},
+    {"targets=zz", "\"zz\" is not an identifier"},
+    {"targets=0102030405060708090a0b", "1 to 10 bytes"},
+    {"targets=01,,02", "targets"},
+    {"targets=01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11", "at most 16"},
+    {"send=sometimes", "\"sometimes\" is not a send fault"},
+    {"send=short@0", "\"@0\" does not name an exchange"},
+    {"send=short@x", "\"@x\" does not name an exchange"},
+    {"reply=late", "\"late\" is not a reply fault"},
+    {"reply", "has no value"},
+    {"delay=-5", "\"-5\" is not a delay"},
+    {"delay=60001", "\"60001\" is not a delay"},
+    {"delay=soon", "\"soon\" is not a delay"},
+    {"trace=yes", "takes no value"},
+    {"send=refuse; send=short", "given twice"},
+};
+
+void PrintTo(const Bad_Setting& bad, std::ostream* os) { *os << bad.settings; }
+
+class BadSetting : public testing::TestWithParam<Bad_Setting> {};
+
+TEST_P(BadSetting, IsNamedAndEveryTransferFails) {
+  const std::string error = Sim_Configure(GetParam().settings);
+  EXPECT_NE(error.find(GetParam().named), std::string::npos) << error;
+  for (const std::string& failure : Run_Frame_Script(R"(
+        >>> 09 21 02 00 00 00 00 00 00 : sent -1
+        <<< none
+        >>> 03 20 00 : sent -1
+        <<< none
+      )"))
+    ADD_FAILURE() << failure;
+  // Good settings make the module work again.
+  ASSERT_EQ(Sim_Configure(""), "");
+  for (const std::string& failure : Run_Frame_Script(">>> 03 20 00\n<<< 03 00 22\n"))
+    ADD_FAILURE() << failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, BadSetting, testing::ValuesIn(kBadSettings));
+
+TEST(Settings, ItemsMaySeparateWithSemicolonsOrSpaces) {
+  ASSERT_EQ(Sim_Configure(" targets=0102,0304 ;send=refuse@3\treply=short@2; "), "");
+  for (const std::string& failure : Run_Frame_Script(R"(
+        >>> 09 21 02 01 00 00 00 00 00
+        <<< 07 02 00 01 02 03 04
+        >>> 03 21 07
+        <<< 02 07
+        >>> 03 21 09 : sent -1
+      )"))
+    ADD_FAILURE() << failure;
+}
+
+TEST(Settings, ConfiguringStartsTheModuleAfresh) {
+  ASSERT_EQ(Sim_Configure("send=refuse@2"), "");
+  for (const std::string& failure : Run_Frame_Script(R"(
+        >>> 09 21 02 00 00 00 00 00 00
+        <<< 09 02 00 00 04 a1 b2 c3 d4
+        >>> 03 21 07 : sent -1
+      )"))
+    ADD_FAILURE() << failure;
+  // The target found above is gone and the exchanges count from 1 again.
+  ASSERT_EQ(Sim_Configure("send=refuse@2"), "");
+  for (const std::string& failure : Run_Frame_Script(R"(
+        >>> 03 21 07
+        <<< 03 07 22
+        >>> 03 21 07 : sent -1
+      )"))
+    ADD_FAILURE() << failure;
+}
+
+using Clock = std::chrono::steady_clock;
+
+long Milliseconds_Since(Clock::time_point start) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+TEST(Settings, ADelayWithinTheWaitDelaysTheReply) {
+  ASSERT_EQ(Sim_Configure("delay=40"), "");
+  unsigned char frame[] = {0x03, 0x21, 0x07};
+  unsigned char reply[255];
+  ASSERT_EQ(Ant_Send(0, 3, frame, 500), 3);
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(Ant_Recv(0, 255, reply, 500), 3);
+  EXPECT_GE(Milliseconds_Since(start), 40);
+}
+
+TEST(Settings, ADelayPastTheWaitLosesTheReplyAfterTheWait) {
+  ASSERT_EQ(Sim_Configure("delay=400@2"), "");
+  unsigned char frame[] = {0x03, 0x21, 0x07};
+  unsigned char reply[255];
+  ASSERT_EQ(Ant_Send(0, 3, frame, 500), 3);
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(Ant_Recv(0, 255, reply, 20), 3) << "only the second exchange is delayed";
+  EXPECT_LT(Milliseconds_Since(start), 400);
+
+  ASSERT_EQ(Ant_Send(0, 3, frame, 20), 3);
+  start = Clock::now();
+  EXPECT_LT(Ant_Recv(0, 255, reply, 20), 0);
+  const long waited = Milliseconds_Since(start);
+  EXPECT_GE(waited, 20);
+  EXPECT_LT(waited, 400);
+}
+
+// The trace a host sees through Sim_Set_Trace.
+std::vector<std::string> Traced(const char* settings, void (*transfers)()) {
+  std::vector<std::string> lines;
+  Sim_Set_Trace(
+      [](const char* line, void* context) {
+        static_cast<std::vector<std::string>*>(context)->push_back(line);
+      },
+      &lines);
+  EXPECT_EQ(Sim_Configure(settings), "");
+  transfers();
+  Sim_Set_Trace(nullptr, nullptr);
+  return lines;
+}
+
+void Deselect() {
+  unsigned char frame[] = {0x03, 0x21, 0x07};
+  unsigned char reply[255];
+  Ant_Send(0, 3, frame, 500);
+  Ant_Recv(0, 255, reply, 500);
+}
+
+TEST(Trace, ShowsEachFrameThenItsFields) {
+  const std::vector<std::string> expected = {
+      ">>> 03 21 07",
+      "    DSL_REQ: length 3, group 21, code 07",
+      "<<< 03 07 22",
+      "    reply to DSL_REQ: length 3, status 22 (34): no active target (Find_Target first)",
+  };
+  EXPECT_EQ(Traced("", &Deselect), expected);
+}
+
+TEST(Trace, NamesTheFaultsItInjects) {
+  EXPECT_EQ(Traced("send=short", &Deselect),
+            (std::vector<std::string>{">>> 03 21 07", "    DSL_REQ: length 3, group 21, code 07",
+                                      "    only 2 of 3 bytes taken (send=short, exchange 1)",
+                                      "<<< 03 ff 11",
+                                      "    reply to a frame naming no command: length 3, status 11 "
+                                      "(17): length byte does not match the bytes sent"}));
+  const std::vector<std::string> refused = Traced("send=refuse", &Deselect);
+  ASSERT_EQ(refused.size(), 4u);
+  EXPECT_EQ(refused[2], "    not taken (send=refuse, exchange 1)");
+  EXPECT_EQ(refused[3], "<<< none: no frame is waiting for a reply");
+  const std::vector<std::string> lost = Traced("reply=none", &Deselect);
+  ASSERT_EQ(lost.size(), 3u);
+  EXPECT_EQ(lost[2], "<<< none (reply=none, exchange 1)");
+  const std::vector<std::string> short_reply = Traced("reply=short", &Deselect);
+  ASSERT_EQ(short_reply.size(), 5u);
+  EXPECT_EQ(short_reply[2], "<<< 02 07");
+  EXPECT_EQ(short_reply[4], "    cut to two bytes (reply=short, exchange 1)");
+}
+
+}  // namespace
