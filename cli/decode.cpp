@@ -1,0 +1,32 @@
+// decode [--command|--reply] HEX...: the fields of one frame, as the trace
+// shows them.
+#include <iostream>
+
+#include "commands.h"
+#include "frame_decoder.h"
+#include "subcommands.h"
+
+Outcome Decode_Command(Host& /*host*/, const Words& words) {
+  bool as_command = false;
+  bool as_reply = false;
+  Words hex = {words[0]};
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (words[i] == "--command")
+      as_command = true;
+    else if (words[i] == "--reply")
+      as_reply = true;
+    else
+      hex.push_back(words[i]);
+  }
+  if (as_command && as_reply) throw Usage_Error("decode: give --command or --reply, not both");
+  if (hex.size() == 1)
+    throw Usage_Error(
+        "decode: no frame given; write its bytes in hex, e.g. nfcinit decode 08 21 03 11 22 aa bb "
+        "cc");
+  const Bytes frame = Parse_Data(hex, 1, kMaxFrame, "decode");
+  const bool command = as_command || (!as_reply && Looks_Like_Command(frame));
+  std::cout << (command ? ">>> " : "<<< ") << Hex_Bytes(frame) << '\n';
+  for (const std::string& line : command ? Describe_Command(frame) : Describe_Reply(frame))
+    std::cout << "    " << line << '\n';
+  return Outcome::kSuccess;
+}

@@ -1,0 +1,31 @@
+// How a subcommand ended, and the exit code each ending gives.
+#ifndef NFCINIT_CLI_OUTCOME_H
+#define NFCINIT_CLI_OUTCOME_H
+
+#include <stdexcept>
+#include <string>
+
+enum class Outcome {
+  kSuccess = 0,         // the operation returned 0
+  kModuleStatus = 1,    // it returned the module's non-zero status
+  kFailedTransfer = 2,  // it returned -1
+  kUsage = 3,           // bad subcommand, option, value or script line
+  kSetup = 4,           // nfcinit.dll or ANTINTERFACE.DLL cannot be used
+};
+
+inline int Exit_Code(Outcome outcome) { return static_cast<int>(outcome); }
+
+// Bad input from the user.  The message says what is wrong and what to do,
+// without the "nfcinit: " prefix.
+class Usage_Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The library or the antenna interface cannot be loaded or used.
+class Setup_Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+#endif

@@ -1,0 +1,36 @@
+// The subcommands of nfcinit.  Each takes its words (its own name first)
+// and returns how it ended; bad arguments throw Usage_Error, an unusable
+// library Setup_Error.
+#ifndef NFCINIT_CLI_SUBCOMMANDS_H
+#define NFCINIT_CLI_SUBCOMMANDS_H
+
+#include <string>
+
+#include "arguments.h"
+#include "host.h"
+#include "outcome.h"
+
+// The six operations.
+Outcome Find_Target_Command(Host& host, const Words& words);
+Outcome Dep_Command(Host& host, const Words& words);
+Outcome Dsl_Command(Host& host, const Words& words);
+Outcome Wup_Command(Host& host, const Words& words);
+Outcome Rls_Command(Host& host, const Words& words);
+Outcome Target_Command(Host& host, const Words& words);
+
+Outcome Session_Command(Host& host, const Words& words);
+Outcome Run_Command(Host& host, const Words& words);
+Outcome Decode_Command(Host& host, const Words& words);
+Outcome Help_Command(Host& host, const Words& words);
+
+// Runs the subcommand named by words[0]; from_script refuses those that a
+// script line may not run.
+Outcome Run_Subcommand(Host& host, const Words& words, bool from_script);
+
+// Prints "DEP_REQ: success (0)" and the like; returns the result's outcome.
+Outcome Report_Result(Host& host, const std::string& operation, int result);
+
+// The usage text of `nfcinit help`.
+std::string Usage_Text();
+
+#endif
