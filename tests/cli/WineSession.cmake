@@ -1,0 +1,124 @@
+# nfcinit.exe under Wine (included from tests/cli/CMakeLists.txt in the
+# windows build): the session with the real nfcinit.dll and the simulated
+# ANTINTERFACE.DLL must trace exactly what the native build traces
+# (session.trace), and each DLL that cannot be used must be named in one
+# line with exit code 4.  Each case is a folder of its own, since Windows
+# looks for DLLs beside the exe first.
+set(cases ${CMAKE_CURRENT_BINARY_DIR}/cases)
+set(expect_run ${CMAKE_CURRENT_SOURCE_DIR}/expect_run.cmake)
+
+# nfcinit.exe in a case folder, with the given files beside it.
+function(nfcinit_case_folder name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;DEPENDS")
+  nfcinit_copy_files(nfcinit_case_${name} DESTINATION ${cases}/${name}
+    FILES ${NFCINIT_EXE} ${arg_FILES} DEPENDS nfcinit_exe ${arg_DEPENDS})
+endfunction()
+
+# nfcinit.exe ARGUMENTS... run by Wine in folder, ending with exit_code;
+# the rest are options of expect_run.cmake (STDERR_REGEX=... and so on).
+function(nfcinit_wine_case name folder exit_code)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "ARGUMENTS;EXPECT;ENVIRONMENT")
+  list(JOIN arg_ARGUMENTS "|" arguments)
+  set(definitions)
+  foreach(expectation IN LISTS arg_EXPECT)
+    list(APPEND definitions -D${expectation})
+  endforeach()
+  add_test(NAME nfcinit_wine_${name}
+    COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${NFCINIT_WINE}|nfcinit.exe|${arguments}"
+            -DEXIT_CODE=${exit_code} ${definitions} -P ${expect_run}
+    WORKING_DIRECTORY ${folder})
+  set_tests_properties(nfcinit_wine_${name} PROPERTIES
+    FIXTURES_REQUIRED nfcinit_wine TIMEOUT 60
+    ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT};${arg_ENVIRONMENT}")
+endfunction()
+
+# The session and the simulated module's settings, with the real DLLs.
+set(session ${NFCINIT_SIMULATED_SESSION_DIR})
+nfcinit_wine_case(session_trace ${session} 0 ARGUMENTS session --trace
+  EXPECT STDOUT_FILE=${CMAKE_CURRENT_SOURCE_DIR}/session.trace STDERR_LINES=0)
+nfcinit_wine_case(session_stops_at_a_lost_reply ${session} 2 ARGUMENTS session
+  ENVIRONMENT NFCINIT_SIM=reply=none@3
+  EXPECT "STDOUT_REGEX=DEP_REQ: failed transfer \\(-1\\)"
+         "STDERR_REGEX=^nfcinit: session stopped at step 3 of 7" STDERR_LINES=1)
+nfcinit_wine_case(bad_setting ${session} 2 ARGUMENTS dsl ENVIRONMENT NFCINIT_SIM=send=often
+  EXPECT "STDERR_REGEX=^nfcinit simulator: bad NFCINIT_SIM setting: send: \"often\"" STDERR_LINES=1)
+nfcinit_wine_case(usage_error ${session} 3 ARGUMENTS dep 0 0 0 zz
+  EXPECT "STDERR_REGEX=^nfcinit: dep: data \"zz\" is not hex" STDERR_LINES=1)
+
+# DLLs that cannot be used.
+set(x64_dll ${cases}/x64-nfcinit/nfcinit.dll)
+set(x64_antenna ${cases}/x64-antenna/ANTINTERFACE.DLL)
+add_custom_command(OUTPUT ${x64_dll} ${x64_antenna}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${cases}/x64-nfcinit ${cases}/x64-antenna
+  COMMAND ${CMAKE_CXX_COMPILER} --target=x86_64-pc-windows-msvc -ffreestanding -c
+          ${CMAKE_CURRENT_SOURCE_DIR}/no_exports.cpp -o ${cases}/no_exports_x64.obj
+  COMMAND ${CMAKE_LINKER} /nologo /dll /noentry /nodefaultlib /machine:x64 /out:${x64_dll}
+          ${cases}/no_exports_x64.obj
+  COMMAND ${CMAKE_COMMAND} -E copy ${x64_dll} ${x64_antenna}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/no_exports.cpp
+  COMMENT "A 64-bit DLL for the Wine tests" VERBATIM)
+add_custom_target(nfcinit_case_x64_dll ALL DEPENDS ${x64_dll} ${x64_antenna})
+file(WRITE ${cases}/text/nfcinit.dll "Not a DLL: just a text file of that name.\n")
+
+nfcinit_add_mingw_dll(nfcinit_case_silent_antenna OUTPUT_NAME ANTINTERFACE
+  DEF silent_antenna.def SOURCES silent_antenna.cpp OUTPUT_DIRECTORY ${cases}/silent-antenna)
+nfcinit_add_mingw_dll(nfcinit_case_c_named_antenna OUTPUT_NAME ANTINTERFACE
+  DEF c_named_antenna.def SOURCES silent_antenna.cpp OUTPUT_DIRECTORY ${cases}/c-named-antenna)
+
+set(real_dll $<TARGET_FILE:nfcinit>)
+nfcinit_case_folder(lonely)
+nfcinit_case_folder(no-antenna FILES ${real_dll} DEPENDS nfcinit)
+nfcinit_case_folder(x64-nfcinit DEPENDS nfcinit_case_x64_dll)
+nfcinit_case_folder(text)
+nfcinit_case_folder(program)
+nfcinit_case_folder(simulator-as-nfcinit DEPENDS nfcinit_simulated_antenna)
+nfcinit_case_folder(x64-antenna FILES ${real_dll} DEPENDS nfcinit nfcinit_case_x64_dll)
+nfcinit_case_folder(silent-antenna FILES ${real_dll}
+                    DEPENDS nfcinit nfcinit_case_silent_antenna)
+nfcinit_case_folder(c-named-antenna FILES ${real_dll}
+                    DEPENDS nfcinit nfcinit_case_c_named_antenna)
+# Some other DLL under the name nfcinit.dll: the stand-in antenna, a program.
+add_custom_command(TARGET nfcinit_case_simulator-as-nfcinit POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${NFCINIT_SIMULATED_ANTENNA_DLL}
+          ${cases}/simulator-as-nfcinit/nfcinit.dll VERBATIM)
+add_custom_command(TARGET nfcinit_case_program POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${NFCINIT_EXE} ${cases}/program/nfcinit.dll VERBATIM)
+
+# Each message names the DLL and what is wrong with it; its one line is
+# all of standard error.
+set(one_line STDERR_LINES=1)
+nfcinit_wine_case(missing_nfcinit_dll ${cases}/lonely 4 ARGUMENTS dsl
+  EXPECT "STDERR_REGEX=^nfcinit: nfcinit.dll was not found beside nfcinit.exe, in the current folder or on PATH; put it beside nfcinit.exe, or name it with --dll PATH\n$"
+         ${one_line})
+nfcinit_wine_case(missing_antenna_dll ${cases}/no-antenna 4 ARGUMENTS dsl
+  EXPECT "STDERR_REGEX=^nfcinit: [^\n]*no-antenna.nfcinit.dll needs ANTINTERFACE.DLL, which was not found"
+         ${one_line})
+nfcinit_wine_case(x64_nfcinit_dll ${cases}/x64-nfcinit 4 ARGUMENTS dsl
+  EXPECT "STDERR_REGEX=nfcinit.dll is a 64-bit \\(x64\\) DLL, but nfcinit.exe is 32-bit; use the 32-bit nfcinit.dll"
+         ${one_line})
+nfcinit_wine_case(text_as_nfcinit_dll ${cases}/text 4 ARGUMENTS dsl
+  EXPECT "STDERR_REGEX=text.nfcinit.dll is not a DLL at all; use the 32-bit nfcinit.dll" ${one_line})
+nfcinit_wine_case(program_as_nfcinit_dll ${cases}/program 4 ARGUMENTS dsl
+  EXPECT "STDERR_REGEX=program.nfcinit.dll is a program, not a DLL" ${one_line})
+nfcinit_wine_case(other_dll_as_nfcinit_dll ${cases}/simulator-as-nfcinit 4 ARGUMENTS dsl
+  EXPECT "STDERR_REGEX=nfcinit.dll has no export [?]Find_Target@@YGHHEEEEEEEEEPAE@Z: it is not nfcinit.dll"
+         ${one_line})
+nfcinit_wine_case(x64_antenna_dll ${cases}/x64-antenna 4 ARGUMENTS dsl
+  EXPECT "STDERR_REGEX=x64-antenna.ANTINTERFACE.DLL is a 64-bit \\(x64\\) DLL, but nfcinit.exe is 32-bit; use the 32-bit ANTINTERFACE.DLL"
+         ${one_line})
+nfcinit_wine_case(antenna_dll_without_the_imports ${cases}/c-named-antenna 4 ARGUMENTS dsl
+  EXPECT "STDERR_REGEX=c-named-antenna.ANTINTERFACE.(DLL|dll) does not export Ant_Send and Ant_Recv as nfcinit.dll imports them"
+         ${one_line})
+# A working antenna interface that is not the simulator: transfers fail,
+# and it cannot trace.
+nfcinit_wine_case(silent_antenna ${cases}/silent-antenna 2 ARGUMENTS dsl
+  EXPECT "STDOUT_REGEX=^DSL_REQ: failed transfer \\(-1\\)" STDERR_LINES=0)
+nfcinit_wine_case(trace_needs_the_simulator ${cases}/silent-antenna 4 ARGUMENTS --trace dsl
+  EXPECT "STDERR_REGEX=--trace: the ANTINTERFACE.DLL that nfcinit.dll loaded is not the simulated module"
+         ${one_line})
+# --dll names nfcinit.dll elsewhere; its ANTINTERFACE.DLL is found beside it.
+file(RELATIVE_PATH session_dll ${cases}/lonely ${session}/nfcinit.dll)
+nfcinit_wine_case(dll_option ${cases}/lonely 1 ARGUMENTS --dll ${session_dll} dsl
+  EXPECT "STDOUT_REGEX=^DSL_REQ: module status 0x22 \\(34\\)" STDERR_LINES=0)
+nfcinit_wine_case(dll_option_missing ${cases}/lonely 4 ARGUMENTS --dll nowhere/nfcinit.dll dsl
+  EXPECT "STDERR_REGEX=^nfcinit: --dll: [^\n]*nowhere.nfcinit.dll does not exist" ${one_line})

@@ -1,0 +1,47 @@
+# Runs one program and checks how it ended (cmake -P, from CTest):
+#   -DCOMMAND=a|b|c          the command line, words separated by |
+#   -DEXIT_CODE=N            the exit code it must end with
+#   -DSTDOUT_FILE=path       standard output must equal this file (line
+#                            endings aside: Windows programs write CRLF)
+#   -DSTDOUT_REGEX=re        standard output must match
+#   -DSTDERR_REGEX=re        standard error must match
+#   -DSTDERR_LINES=N         standard error must hold exactly N lines
+# The working directory and environment are the test's own.
+string(REPLACE "|" ";" command "${COMMAND}")
+execute_process(COMMAND ${command} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code
+                INPUT_FILE /dev/null)
+string(REPLACE "\r\n" "\n" out "${out}")
+string(REPLACE "\r\n" "\n" err "${err}")
+set(printed "--- stdout\n${out}--- stderr\n${err}---")
+
+set(failures)
+if(NOT code STREQUAL EXIT_CODE)
+  list(APPEND failures "exit code ${code}, expected ${EXIT_CODE}")
+endif()
+if(DEFINED STDOUT_FILE)
+  file(READ ${STDOUT_FILE} expected)
+  if(NOT out STREQUAL expected)
+    string(MD5 run "${COMMAND}")
+    set(actual ${CMAKE_CURRENT_BINARY_DIR}/actual-${run}.out)
+    file(WRITE ${actual} "${out}")
+    execute_process(COMMAND diff -u ${STDOUT_FILE} ${actual} OUTPUT_VARIABLE difference)
+    list(APPEND failures "standard output differs from ${STDOUT_FILE}:\n${difference}")
+  endif()
+endif()
+if(DEFINED STDOUT_REGEX AND NOT out MATCHES "${STDOUT_REGEX}")
+  list(APPEND failures "standard output does not match ${STDOUT_REGEX}")
+endif()
+if(DEFINED STDERR_REGEX AND NOT err MATCHES "${STDERR_REGEX}")
+  list(APPEND failures "standard error does not match ${STDERR_REGEX}")
+endif()
+if(DEFINED STDERR_LINES)
+  string(REGEX MATCHALL "\n" newlines "${err}")
+  list(LENGTH newlines lines)
+  if(NOT lines EQUAL STDERR_LINES)
+    list(APPEND failures "standard error holds ${lines} lines, expected ${STDERR_LINES}")
+  endif()
+endif()
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${COMMAND}:\n${text}\n${printed}")
+endif()
