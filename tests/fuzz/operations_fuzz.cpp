@@ -15,10 +15,14 @@
 //     reply's length byte bytes of the reply area;
 //   - no antenna call follows a refused argument or an overlapping call.
 //
-// Input layout, read front to back (0 past the end):
-//   per call:    op handle[4] args... [count null-flag data[count]]
-//   per Ant_Send: how        bit 7: call back in first; bits 0-2: result
-//   per Ant_Recv: how n reply[n]   (how as above; bits 0-1: result)
+// Input layout, read front to back (0 past the end; make_seeds.py writes it):
+//   call      op handle[4] byte-arguments [count] [null-flag] [data[count]]
+//             (count: Find_Target and DEP_REQ; null-flag: they and Target)
+//   Ant_Send  how [call] [result[4]]
+//             how bit 7: make call (as above, no data) from inside first;
+//             bits 0-2: 5 length-1, 6 length+1, 7 result[4], else length
+//   Ant_Recv  how [call] n reply[n] [result[4]]
+//             bits 0-1: 2 returns 0, 3 result[4], else n
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
