@@ -46,8 +46,7 @@ void Check_Wake_Up(const Loaded& loaded, int line) {
   const Fake_Call* send = loaded.fake.send_call(0);
   const unsigned char frame[] = {0x03, 0x21, 0x09};
   ok_at(__FILE__, line,
-        send && send->handle == 42 && send->length == 3 &&
-            std::memcmp(send->bytes, frame, 3) == 0,
+        send && send->handle == 42 && send->length == 3 && std::memcmp(send->bytes, frame, 3) == 0,
         "WUP_REQ did not send 03 21 09 with handle 42");
 }
 
@@ -105,7 +104,8 @@ int main() {
   if (!Load(&first, __LINE__)) return finish_checks();
   Check_Wake_Up(first, __LINE__);
   Check_Threads(&Idle_Thread, nullptr, 8, 7, __LINE__);
-  Check_Threads(&Wake_Up_Thread, &first, 1, 0x80, __LINE__);  // one at a time: calls must not overlap
+  // One at a time: calls must not overlap.
+  Check_Threads(&Wake_Up_Thread, &first, 1, 0x80, __LINE__);
   Check_Wake_Up(first, __LINE__);
 
   DWORD code = 0;

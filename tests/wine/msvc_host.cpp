@@ -69,6 +69,8 @@ struct Row {
   int result;
 };
 
+// One row per call; kept one-per-line to read as a table.
+// clang-format off
 const Row kRows[] = {
     {__LINE__, [] { return Find_Target(7, 0x01, 0x12, 0x80, 0xa7, 0x55, 0x3c, 0x25, 0xf6, 2, data); },
      {0x0b, 0x21, 0x02, 0x01, 0x12, 0x17, 0x55, 0x5c, 0x06, 0xaa, 0xbb}, 11, 11,
@@ -84,6 +86,7 @@ const Row kRows[] = {
      {0x05, 0x7e, 0x00, 0xaa, 0xbb}, 0},
     {__LINE__, [] { return Target(7, nullptr); }, {}, 0, 0, {}, -1},
 };
+// clang-format on
 
 void Check(const Row& row) {
   Fake_Script script{};

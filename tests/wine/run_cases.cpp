@@ -24,8 +24,8 @@ std::string Wine_Style(const std::string& failure, const char* way) {
 void Run_All(const std::vector<Case>& cases, const Operations& operations, const Fake_Api& fake,
              const char* way) {
   for (const Case& test_case : cases) {
-    const std::string context = test_case.file + ":" + std::to_string(test_case.line) + " [" +
-                                test_case.name + "] " + way;
+    const std::string context =
+        test_case.file + ":" + std::to_string(test_case.line) + " [" + test_case.name + "] " + way;
     set_context(context.c_str());
     const std::vector<std::string> failures = Run_Case(test_case, operations, fake);
     if (failures.empty()) pass_check();

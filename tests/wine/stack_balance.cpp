@@ -38,6 +38,8 @@ struct Row {
   int result;
 };
 
+// One row per call; kept one-per-line to read as a table.
+// clang-format off
 const Row kRows[] = {
     {__LINE__, kFindTarget,
      {7, B(0x01), B(0x12), B(0x80), B(0xa7), B(0x55), B(0x3c), B(0x25), B(0xf6), B(2), kData},
@@ -56,6 +58,7 @@ const Row kRows[] = {
     {__LINE__, kTarget, {7, kOut}, 8, 3, {0x03, 0x20, 0x00}, 0},
     {__LINE__, kTarget, {7, kNull}, 8, 0, {}, -1},
 };
+// clang-format on
 
 void Check_Row(const Row& row, const void* function, const Fake_Api& fake, const char* way) {
   Fake_Script script{};
@@ -79,8 +82,7 @@ void Check_Row(const Row& row, const void* function, const Fake_Api& fake, const
     ok_at(__FILE__, row.line, send == nullptr, "%s %s called Ant_Send", name, way);
     return;
   }
-  if (!ok_at(__FILE__, row.line, send != nullptr, "%s %s never called Ant_Send", name, way))
-    return;
+  if (!ok_at(__FILE__, row.line, send != nullptr, "%s %s never called Ant_Send", name, way)) return;
   ok_at(__FILE__, row.line, send->handle == 7, "%s %s passed handle %d", name, way, send->handle);
   ok_at(__FILE__, row.line,
         send->length == row.sent.size() &&
@@ -96,8 +98,8 @@ int __stdcall Takes_Two_Stdcall(int a, int b) { return a - b; }
 void Check_Thunk() {
   const unsigned arguments[] = {9, 4};
   int removed = -1;
-  int result = Call_Measuring_Stack(reinterpret_cast<const void*>(&Takes_Two_Cdecl), arguments,
-                                    2, &removed);
+  int result =
+      Call_Measuring_Stack(reinterpret_cast<const void*>(&Takes_Two_Cdecl), arguments, 2, &removed);
   ok(removed == 0 && result == 5, "cdecl callee: removed %d, result %d", removed, result);
   result = Call_Measuring_Stack(reinterpret_cast<const void*>(&Takes_Two_Stdcall), arguments, 2,
                                 &removed);
