@@ -5,23 +5,7 @@
 unsigned char Tx_Frame[kTxFrameSize];
 unsigned char Rx_Frame[kRxFrameSize];
 
-// Set while an operation owns the areas.  Overlapping calls are the
-// caller's error; this turns them into NFCINIT_FAILED instead of a mixed-up
-// frame.
-static bool library_busy;
-
-bool Enter_Library() { return !__atomic_exchange_n(&library_busy, true, __ATOMIC_ACQUIRE); }
-
-int Leave_Library(int result) {
-  __atomic_store_n(&library_busy, false, __ATOMIC_RELEASE);
-  return result;
-}
-
-void Put_Header(unsigned char length, unsigned char group, unsigned char code) {
-  Tx_Frame[0] = length;
-  Tx_Frame[1] = group;
-  Tx_Frame[2] = code;
-}
+bool Library_Busy;
 
 int Exchange(int handle, unsigned char* frame, unsigned char* reply) {
   const unsigned int length = frame[0];

@@ -22,17 +22,30 @@ enum {
 extern unsigned char Tx_Frame[kTxFrameSize];
 extern unsigned char Rx_Frame[kRxFrameSize];
 
+// Set while an operation owns the areas.  Overlapping calls are the
+// caller's error; this turns them into NFCINIT_FAILED instead of a mixed-up
+// frame.
+extern bool Library_Busy;
+
 // Claims both areas for the calling operation.  False when another call is
 // still inside the library; the caller must then return NFCINIT_FAILED
-// without touching either area.
-bool Enter_Library();
+// without touching either area.  Inline, like the two helpers below: they
+// are on every call's path, and each is a handful of instructions.
+inline bool Enter_Library() { return !__atomic_exchange_n(&Library_Busy, true, __ATOMIC_ACQUIRE); }
 
 // Releases the areas and passes result through, so an operation can end
 // with `return Leave_Library(...)`.
-int Leave_Library(int result);
+inline int Leave_Library(int result) {
+  __atomic_store_n(&Library_Busy, false, __ATOMIC_RELEASE);
+  return result;
+}
 
 // Writes the common header: length, group, code.
-void Put_Header(unsigned char length, unsigned char group, unsigned char code);
+inline void Put_Header(unsigned char length, unsigned char group, unsigned char code) {
+  Tx_Frame[0] = length;
+  Tx_Frame[1] = group;
+  Tx_Frame[2] = code;
+}
 
 // Sends frame (as many bytes as its length byte says) and receives the
 // reply.  0 on success, NFCINIT_FAILED when either transfer failed.
