@@ -72,3 +72,12 @@ bool Resolve_Fake(Fake_Api* fake, const char* file, int line) {
   Bind(&fake->set_send_hook, address[5]);
   return true;
 }
+
+bool Load(Loaded* loaded, const char* file, int line) {
+  loaded->module = LoadLibraryA("nfcinit.dll");
+  if (!ok_at(file, line, loaded->module != nullptr, "LoadLibrary(nfcinit.dll) failed: error %lu",
+             GetLastError()))
+    return false;
+  return Resolve_Operations(loaded->module, &loaded->by_name, &loaded->by_ordinal, file, line) &&
+         Resolve_Fake(&loaded->fake, file, line);
+}

@@ -27,4 +27,16 @@ bool Resolve_Operations(HMODULE nfcinit, Operations* by_name, Operations* by_ord
 // nfcinit.dll.  False (after a failed check) if it is not the stand-in.
 bool Resolve_Fake(Fake_Api* fake, const char* file, int line);
 
+// nfcinit.dll loaded, its six operations resolved both ways, and the
+// fake's controls found in the ANTINTERFACE.DLL bound to it.
+struct Loaded {
+  HMODULE module = nullptr;
+  Operations by_name{}, by_ordinal{};
+  Fake_Api fake{};
+};
+
+// Loads nfcinit.dll into loaded; checks each step as the caller's line.
+// False if any step failed.
+bool Load(Loaded* loaded, const char* file, int line);
+
 #endif

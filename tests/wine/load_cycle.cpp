@@ -11,22 +11,6 @@
 
 namespace {
 
-struct Loaded {
-  HMODULE module = nullptr;
-  Operations by_name{}, by_ordinal{};
-  Fake_Api fake{};
-};
-
-bool Load(Loaded* loaded, int line) {
-  loaded->module = LoadLibraryA("nfcinit.dll");
-  if (!ok_at(__FILE__, line, loaded->module != nullptr, "LoadLibrary(nfcinit.dll) failed: %lu",
-             GetLastError()))
-    return false;
-  return Resolve_Operations(loaded->module, &loaded->by_name, &loaded->by_ordinal, __FILE__,
-                            line) &&
-         Resolve_Fake(&loaded->fake, __FILE__, line);
-}
-
 void Script_Status(const Fake_Api& fake, unsigned char status) {
   Fake_Script script{};
   script.send_result = 3;
@@ -101,7 +85,7 @@ int main() {
   ok(sleeper != nullptr, "CreateThread failed: %lu", GetLastError());
 
   Loaded first;
-  if (!Load(&first, __LINE__)) return finish_checks();
+  if (!Load(&first, __FILE__, __LINE__)) return finish_checks();
   Check_Wake_Up(first, __LINE__);
   Check_Threads(&Idle_Thread, nullptr, 8, 7, __LINE__);
   // One at a time: calls must not overlap.
@@ -120,7 +104,7 @@ int main() {
 
   for (int round = 0; round < 3; ++round) {
     Loaded again;
-    if (!Load(&again, __LINE__)) return finish_checks();
+    if (!Load(&again, __FILE__, __LINE__)) return finish_checks();
     Check_Wake_Up(again, __LINE__);
     Check_Threads(&Wake_Up_Thread, &again, 1, 0x80, __LINE__);
     ok(FreeLibrary(again.module), "FreeLibrary failed in round %d: %lu", round, GetLastError());

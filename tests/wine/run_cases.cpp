@@ -38,24 +38,18 @@ void Run_All(const std::vector<Case>& cases, const Operations& operations, const
 
 int main(int argc, char** argv) {
   ok(argc > 1, "usage: run_cases FILE.cases...");
-  HMODULE nfcinit = LoadLibraryA("nfcinit.dll");
-  if (!ok(nfcinit != nullptr, "LoadLibrary(nfcinit.dll) failed: error %lu", GetLastError()))
-    return finish_checks();
-  Operations by_name{}, by_ordinal{};
-  Fake_Api fake{};
-  if (!Resolve_Operations(nfcinit, &by_name, &by_ordinal, __FILE__, __LINE__) ||
-      !Resolve_Fake(&fake, __FILE__, __LINE__))
-    return finish_checks();
+  Loaded nfcinit;
+  if (!Load(&nfcinit, __FILE__, __LINE__)) return finish_checks();
 
   for (int i = 1; i < argc; ++i) {
     std::vector<Case> cases;
     std::string error;
     if (!ok(Load_Cases(argv[i], &cases, &error), "%s", error.c_str())) continue;
     ok(!cases.empty(), "%s holds no cases", argv[i]);
-    Run_All(cases, by_name, fake, "by name");
-    Run_All(cases, by_ordinal, fake, "by ordinal");
+    Run_All(cases, nfcinit.by_name, nfcinit.fake, "by name");
+    Run_All(cases, nfcinit.by_ordinal, nfcinit.fake, "by ordinal");
     std::printf("%s: %zu cases, each by name and by ordinal\n", argv[i], cases.size());
   }
-  ok(FreeLibrary(nfcinit), "FreeLibrary(nfcinit.dll) failed: error %lu", GetLastError());
+  ok(FreeLibrary(nfcinit.module), "FreeLibrary(nfcinit.dll) failed: error %lu", GetLastError());
   return finish_checks();
 }

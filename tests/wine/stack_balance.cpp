@@ -122,17 +122,11 @@ const void* Address(const Operations& operations, Operation operation) {
 
 int main() {
   Check_Thunk();
-  HMODULE nfcinit = LoadLibraryA("nfcinit.dll");
-  if (!ok(nfcinit != nullptr, "LoadLibrary(nfcinit.dll) failed: error %lu", GetLastError()))
-    return finish_checks();
-  Operations by_name{}, by_ordinal{};
-  Fake_Api fake{};
-  if (!Resolve_Operations(nfcinit, &by_name, &by_ordinal, __FILE__, __LINE__) ||
-      !Resolve_Fake(&fake, __FILE__, __LINE__))
-    return finish_checks();
+  Loaded nfcinit;
+  if (!Load(&nfcinit, __FILE__, __LINE__)) return finish_checks();
   for (const Row& row : kRows) {
-    Check_Row(row, Address(by_name, row.operation), fake, "by name");
-    Check_Row(row, Address(by_ordinal, row.operation), fake, "by ordinal");
+    Check_Row(row, Address(nfcinit.by_name, row.operation), nfcinit.fake, "by name");
+    Check_Row(row, Address(nfcinit.by_ordinal, row.operation), nfcinit.fake, "by ordinal");
   }
   return finish_checks();
 }
