@@ -9,20 +9,7 @@
 #include <vector>
 
 #include "hex.h"
-
-// What the module knows about the target it works with.  kNotFound and
-// kReleased both mean "no target in hand"; they differ only in how the
-// module got there.
-enum class Target_State : unsigned char {
-  kNotFound = 0,
-  kActive = 1,      // found by Find_Target
-  kDeselected = 2,  // by DSL_REQ
-  kWoken = 3,       // by WUP_REQ after DSL_REQ
-  kReleased = 4,    // by RLS_REQ; Find_Target may find a target again
-};
-
-// Identifiers of targets in the field hold 1 to 10 bytes.
-enum : std::size_t { kMaxIdentifier = 10 };
+#include "target_state.h"
 
 class Simulated_Module {
  public:

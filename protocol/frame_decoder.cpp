@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "commands.h"
-#include "simulated_module.h"
+#include "target_state.h"
 #include "status_codes.h"
 
 namespace {
