@@ -7,9 +7,9 @@
 # needs one (std::string, printf, threads) is built with these functions,
 # through custom commands, by i686-w64-mingw32-g++ with -static, so the
 # result needs no MinGW DLL at run time.  Included by the top-level
-# CMakeLists.txt when WIN32 (after enable_testing), so every directory can
-# use it; a directory joins the windows build by an add_subdirectory in
-# that WIN32 block.  Flags: -std=c++17 -O2 -Wall -Wextra -static.
+# CMakeLists.txt when WIN32 and NFCINIT_DEVTOOLS (after enable_testing), so
+# every directory can use it; a directory joins the windows build by an
+# add_subdirectory in that block.  Flags: -std=c++17 -O2 -Wall -Wextra -static.
 #
 # Windows loads a DLL from the exe's own folder first, so each set of
 # programs that needs its own ANTINTERFACE.DLL gets a folder of its own
@@ -60,10 +60,27 @@
 #   nfcinit_add_wine_test(my_host_runs COMMAND my_host --check)
 include_guard(GLOBAL)
 
-find_program(NFCINIT_MINGW_CXX i686-w64-mingw32-g++ REQUIRED)
-find_program(NFCINIT_WINE wine REQUIRED)
-find_program(NFCINIT_WINESERVER wineserver REQUIRED)
-find_program(NFCINIT_WINEBOOT wineboot REQUIRED)
+# Only NFCINIT_DEVTOOLS needs these; nfcinit.dll itself does not.
+set(_nfcinit_missing)
+foreach(tool MINGW_CXX:i686-w64-mingw32-g++ MINGW_OBJDUMP:i686-w64-mingw32-objdump WINE:wine
+             WINESERVER:wineserver WINEBOOT:wineboot)
+  string(REPLACE ":" ";" tool ${tool})
+  list(GET tool 0 variable)
+  list(GET tool 1 program)
+  find_program(NFCINIT_${variable} ${program})
+  if(NOT NFCINIT_${variable})
+    list(APPEND _nfcinit_missing ${program})
+  endif()
+endforeach()
+if(_nfcinit_missing)
+  list(JOIN _nfcinit_missing ", " _nfcinit_missing)
+  message(FATAL_ERROR
+    "NFCINIT_DEVTOOLS (the development tools and the Wine tests) needs ${_nfcinit_missing}, "
+    "which were not found.  Install them (as root: scripts/install-deps, or apt-get install "
+    "g++-mingw-w64-i686 wine wine32:i386 after dpkg --add-architecture i386), or configure "
+    "with -DNFCINIT_DEVTOOLS=OFF (preset windows-dll) to build nfcinit.dll alone.")
+endif()
+unset(_nfcinit_missing)
 
 set(NFCINIT_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH
     "Wine prefix of the windows tests (created by the first test run)")

@@ -18,6 +18,18 @@
 #ifndef NFCINIT_H
 #define NFCINIT_H
 
+/* The library's version, given here only: the build reads it from these
+ * lines for the DLL's version resource, the CMake package and the archive
+ * names. */
+#define NFCINIT_VERSION_MAJOR 1
+#define NFCINIT_VERSION_MINOR 0
+#define NFCINIT_VERSION_PATCH 0
+#define NFCINIT_VERSION_TEXT_(number) #number
+#define NFCINIT_VERSION_TEXT(number) NFCINIT_VERSION_TEXT_(number)
+#define NFCINIT_VERSION_STRING                \
+  NFCINIT_VERSION_TEXT(NFCINIT_VERSION_MAJOR) \
+  "." NFCINIT_VERSION_TEXT(NFCINIT_VERSION_MINOR) "." NFCINIT_VERSION_TEXT(NFCINIT_VERSION_PATCH)
+
 /* The exports carry C++ (decorated) names: include this from C++ only. */
 #ifndef __cplusplus
 #error "nfcinit.h declares C++ functions; compile the host as C++"

@@ -50,8 +50,8 @@ set(x64_dll ${cases}/x64-nfcinit/nfcinit.dll)
 set(x64_antenna ${cases}/x64-antenna/ANTINTERFACE.DLL)
 add_custom_command(OUTPUT ${x64_dll} ${x64_antenna}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${cases}/x64-nfcinit ${cases}/x64-antenna
-  COMMAND ${CMAKE_CXX_COMPILER} --target=x86_64-pc-windows-msvc -ffreestanding -c
-          ${CMAKE_CURRENT_SOURCE_DIR}/no_exports.cpp -o ${cases}/no_exports_x64.obj
+  COMMAND ${CMAKE_CXX_COMPILER} --target=x86_64-pc-windows-msvc /nologo /Zl /GS- /c
+          /Fo${cases}/no_exports_x64.obj -- ${CMAKE_CURRENT_SOURCE_DIR}/no_exports.cpp
   COMMAND ${CMAKE_LINKER} /nologo /dll /noentry /nodefaultlib /machine:x64 /out:${x64_dll}
           ${cases}/no_exports_x64.obj
   COMMAND ${CMAKE_COMMAND} -E copy ${x64_dll} ${x64_antenna}
