@@ -17,4 +17,4 @@ nfcinit_copy_files(nfcinit_simulated_session DESTINATION ${NFCINIT_SIMULATED_SES
   FILES ${NFCINIT_EXE} $<TARGET_FILE:nfcinit> ${NFCINIT_SIMULATED_ANTENNA_DLL}
   DEPENDS nfcinit_exe nfcinit nfcinit_simulated_antenna)
 
-install(PROGRAMS ${NFCINIT_EXE} DESTINATION bin)
+install(PROGRAMS ${NFCINIT_EXE} DESTINATION devtools COMPONENT Devtools EXCLUDE_FROM_ALL)

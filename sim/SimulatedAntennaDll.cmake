@@ -16,6 +16,8 @@ nfcinit_add_mingw_dll(nfcinit_simulated_antenna
   COMPILE_OPTIONS -Werror -Wconversion
   LINK_OPTIONS -static-libgcc -static-libstdc++)
 
-install(FILES ${NFCINIT_SIMULATED_ANTENNA_DLL} DESTINATION devtools/simulated-antenna)
+install(FILES ${NFCINIT_SIMULATED_ANTENNA_DLL} DESTINATION devtools/simulated-antenna
+        COMPONENT Devtools EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/DEVTOOL-README.txt
-        DESTINATION devtools/simulated-antenna RENAME README.txt)
+        DESTINATION devtools/simulated-antenna RENAME README.txt
+        COMPONENT Devtools EXCLUDE_FROM_ALL)

@@ -1,0 +1,46 @@
+# cpack of the windows build writes the two release archives, named with
+# the version of include/nfcinit.h, each holding exactly its components'
+# files (install_layout.cmake) (cmake -P):
+#   -DBUILD=<build dir>  -DOUT=<scratch dir>  -DCONFIG=<build type>
+#   -DDEVTOOLS=ON|OFF    whether the build has the development tools
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptChecks.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Version.cmake)
+string(TOLOWER "${CONFIG}" config_lower)
+set(CONFIG ${config_lower})
+include(${CMAKE_CURRENT_LIST_DIR}/install_layout.cmake)
+
+file(REMOVE_RECURSE ${OUT})
+find_program(CPACK cpack HINTS ${CMAKE_COMMAND}/.. REQUIRED)
+execute_process(COMMAND ${CPACK} --config ${BUILD}/CPackConfig.cmake -B ${OUT} -C ${CONFIG}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cpack failed:\n${output}")
+endif()
+
+set(archives nfcinit-${NFCINIT_VERSION}-win32.zip)
+set(contents layout_sdk_archive)
+if(DEVTOOLS)
+  list(APPEND archives nfcinit-${NFCINIT_VERSION}-win32-devtools.zip)
+  list(APPEND contents layout_devtools_archive)
+endif()
+file(GLOB written RELATIVE ${OUT} ${OUT}/*.zip)
+list(SORT written)
+set(expected ${archives})
+list(SORT expected)
+nfcinit_expect("cpack wrote ${written}, not ${expected}" written STREQUAL expected)
+
+foreach(archive components IN ZIP_LISTS archives contents)
+  if(NOT EXISTS ${OUT}/${archive})
+    continue()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${OUT}/${archive}
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+  nfcinit_expect("cannot list ${archive}" result EQUAL 0)
+  string(REGEX MATCHALL "[^\n]+" files "${listing}")
+  list(FILTER files EXCLUDE REGEX "/$")
+  list(SORT files)
+  layout_files(expected_files ${${components}})
+  expect_files(${archive} files expected_files)
+endforeach()
+
+nfcinit_report("archives in ${OUT}" "cpack wrote ${written} with the expected files")

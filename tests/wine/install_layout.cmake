@@ -1,0 +1,48 @@
+# Every file each install component holds, relative to the install prefix
+# (and to the root of the archives).  ${CONFIG} is the build type in lower
+# case.  Add a line here for each file a component gains.
+set(layout_Runtime
+  bin/nfcinit.dll)
+set(layout_Development
+  include/nfcinit.h
+  lib/nfcinit.lib
+  lib/cmake/nfcinit/nfcinitConfig.cmake
+  lib/cmake/nfcinit/nfcinitConfigVersion.cmake
+  lib/cmake/nfcinit/nfcinitTargets.cmake
+  lib/cmake/nfcinit/nfcinitTargets-${CONFIG}.cmake)
+set(layout_Symbols
+  bin/nfcinit.pdb)
+set(layout_Documentation
+  CHANGELOG.md
+  LICENSE
+  README.md)
+set(layout_Devtools
+  devtools/nfcinit.exe
+  devtools/simulated-antenna/ANTINTERFACE.dll
+  devtools/simulated-antenna/README.txt)
+
+# What a plain cmake --install gives, and what each archive holds.
+set(layout_plain_install Runtime Development Symbols)
+set(layout_sdk_archive Runtime Development Symbols Documentation)
+set(layout_devtools_archive Devtools)
+
+# layout_files(<out-var> <component>...): their files, sorted.
+function(layout_files out_var)
+  set(files)
+  foreach(component IN LISTS ARGN)
+    list(APPEND files ${layout_${component}})
+  endforeach()
+  list(SORT files)
+  set(${out_var} "${files}" PARENT_SCOPE)
+endfunction()
+
+# expect_files("<what>" <actual-list-var> <expected-list-var>): records
+# the files missing and the files that should not be there.
+function(expect_files what actual_var expected_var)
+  set(missing ${${expected_var}})
+  list(REMOVE_ITEM missing ${${actual_var}})
+  set(extra ${${actual_var}})
+  list(REMOVE_ITEM extra ${${expected_var}})
+  nfcinit_expect("${what} lacks ${missing}" NOT missing)
+  nfcinit_expect("${what} should not hold ${extra}" NOT extra)
+endfunction()
