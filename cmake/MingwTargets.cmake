@@ -1,7 +1,7 @@
 # Helpers for the windows build: programs and DLLs built with the MinGW
 # cross compiler, and tests that run them under Wine.
 #
-# In the windows build CMake's own C++ compiler is clang for the CRT-free
+# In the windows build CMake's own C++ compiler is clang-cl for the CRT-free
 # i686-pc-windows-msvc target (see i686-windows-msvc.cmake); it builds
 # nfcinit.dll and nothing else can use a C runtime there.  Anything that
 # needs one (std::string, printf, threads) is built with these functions,
