@@ -7,6 +7,7 @@ set(NFCINIT_EXE ${NFCINIT_EXE} PARENT_SCOPE)
 nfcinit_add_mingw_executable(nfcinit_exe
   OUTPUT_NAME nfcinit
   SOURCES ${NFCINIT_CLI_SOURCES} dll_library.cpp ${NFCINIT_PROTOCOL_SOURCES}
+          ${NFCINIT_SIM_DIR}/settings.cpp
   INCLUDE_DIRECTORIES ${NFCINIT_PROTOCOL_DIR} ${NFCINIT_SIM_DIR}
   COMPILE_OPTIONS -Werror -Wconversion
   LINK_OPTIONS -static-libgcc -static-libstdc++)

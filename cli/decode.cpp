@@ -19,11 +19,12 @@ Outcome Decode_Command(Host& /*host*/, const Words& words) {
       hex.push_back(words[i]);
   }
   if (as_command && as_reply) throw Usage_Error("decode: give --command or --reply, not both");
-  if (hex.size() == 1)
+  // No words and words without bytes ("") alike.
+  const Bytes frame = Parse_Data(hex, 1, kMaxFrame, "decode");
+  if (frame.empty())
     throw Usage_Error(
         "decode: no frame given; write its bytes in hex, e.g. nfcinit decode 08 21 03 11 22 aa bb "
         "cc");
-  const Bytes frame = Parse_Data(hex, 1, kMaxFrame, "decode");
   const bool command = as_command || (!as_reply && Looks_Like_Command(frame));
   std::cout << (command ? ">>> " : "<<< ") << Hex_Bytes(frame) << '\n';
   for (const std::string& line : command ? Describe_Command(frame) : Describe_Reply(frame))

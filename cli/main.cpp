@@ -2,6 +2,7 @@
 // subcommand, a whole session, or a script.
 #include <iostream>
 
+#include "messages.h"
 #include "subcommands.h"
 
 #ifdef _WIN32
@@ -80,7 +81,7 @@ Words Take_Options(int argc, char** argv, Host_Options* options, bool* help) {
     } else if (word == "--") {
       options_ended = true;
     } else if (!Apply_Option(word, &line, options, help)) {
-      throw Usage_Error("unknown option \"" + word + "\"; run nfcinit help for the options");
+      throw Usage_Error("unknown option " + Shown(word) + "; run nfcinit help for the options");
     }
   }
   return words;
@@ -92,21 +93,19 @@ int Run(int argc, char** argv) {
     bool help = false;
     Words words = Take_Options(argc, argv, &options, &help);
     if (help) words = {"help"};
-    if (words.empty()) {
-      std::cerr << "nfcinit: no subcommand given; run nfcinit help for the list\n";
-      return Exit_Code(Outcome::kUsage);
-    }
+    if (words.empty()) throw Usage_Error("no subcommand given; run nfcinit help for the list");
     if (options.keep_going && words[0] != "run")
       throw Usage_Error("--keep-going only applies to run");
     Host host(options);
     return Exit_Code(Run_Subcommand(host, words, false));
   } catch (const Usage_Error& error) {
-    std::cout.flush();
-    std::cerr << "nfcinit: " << error.what() << '\n';
+    Print_Error(error.what());
+    return Exit_Code(Outcome::kUsage);
+  } catch (const Settings_Error& error) {
+    Print_Error(error.what());
     return Exit_Code(Outcome::kUsage);
   } catch (const Setup_Error& error) {
-    std::cout.flush();
-    std::cerr << "nfcinit: " << error.what() << '\n';
+    Print_Error(error.what());
     return Exit_Code(Outcome::kSetup);
   }
 }
@@ -119,6 +118,10 @@ int main(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 #endif
   const int code = Run(argc, argv);
-  std::cout.flush();
+  // Whoever reads the output would miss part of it: that is a failure too.
+  if (Output_Failed()) {
+    Print_Error(Output_Error());
+    return Exit_Code(Outcome::kOutput);
+  }
   return code;
 }

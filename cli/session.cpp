@@ -5,6 +5,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "messages.h"
 #include "subcommands.h"
 
 namespace {
@@ -55,9 +56,8 @@ Outcome Session_Command(Host& host, const Words& words) {
     std::cout << "session: " << step.what << '\n';
     const Outcome outcome = Report_Result(host, step.operation, step.call(library, host.Handle()));
     if (outcome != Outcome::kSuccess) {
-      std::cout.flush();
-      std::cerr << "nfcinit: session stopped at step " << i + 1 << " of " << count << " ("
-                << step.what << ")\n";
+      Print_Error("session stopped at step " + std::to_string(i + 1) + " of " +
+                  std::to_string(count) + " (" + step.what + ")");
       return outcome;
     }
   }

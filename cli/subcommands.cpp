@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "messages.h"
+
 namespace {
 
 struct Subcommand {
@@ -80,5 +82,5 @@ Outcome Run_Subcommand(Host& host, const Words& words, bool from_script) {
     }
     return subcommand.run(host, words);
   }
-  throw Usage_Error("unknown subcommand \"" + words[0] + "\"; run nfcinit help for the list");
+  throw Usage_Error("unknown subcommand " + Shown(words[0]) + "; run nfcinit help for the list");
 }

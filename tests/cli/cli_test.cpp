@@ -22,7 +22,13 @@ struct Cli_Case {
   std::vector<std::string> err;  // must appear in standard error, in this order
   int err_lines;                 // how many lines standard error holds
   std::string absent = {};       // must not appear in standard output
+  Redirections redirections = {};
 };
+
+// A line no terminal can show whole: NUL, escape and carriage return, and
+// a word of ten million bytes.
+const std::string kNulLine("dsl\0garbage\n", 12);
+const std::string kHugeWord(10000000, 'a');
 
 // n bytes 00 01 02 ... as one hex word.
 std::string Fill(int count) {
@@ -181,15 +187,26 @@ const std::vector<Cli_Case> kCases = {
      {"DSL_REQ: failed transfer (-1)"},
      {},
      0},
-    {"ABadSettingIsNamedAndTheTransferFails",
+    {"ABadSettingIsAUsageErrorBeforeAnyTransfer",
      {"session"},
      "targets=xyz",
      "",
-     2,
-     {"Find_Target: failed transfer (-1)"},
-     {"nfcinit simulator: bad NFCINIT_SIM setting: targets: \"xyz\" is not an identifier",
-      "every transfer fails until it is fixed\n", "session stopped at step 1"},
-     2},
+     3,
+     {},
+     {"nfcinit: bad NFCINIT_SIM setting: targets: \"xyz\" is not an identifier; give 1 to 10 "
+      "bytes in hex",
+      "; fix it, or unset NFCINIT_SIM\n"},
+     1,
+     "Find_Target"},
+    {"ABadSettingStopsAScriptInOneLine",
+     {"-k", "run", "-"},
+     "send=often",
+     "dsl\nwup\n",
+     3,
+     {},
+     {"nfcinit: bad NFCINIT_SIM setting: send: \"often\""},
+     1,
+     "REQ"},
 
     // Scripts
     {"RunStopsAtTheFirstFailureAndNamesTheLine",
@@ -198,8 +215,7 @@ const std::vector<Cli_Case> kCases = {
      "find-target 0 0 0 0 0 0 0 0\n\n# deselect, then talk to it anyway\ndsl\ndep 0 0 0 aa\nwup\n",
      1,
      {"Find_Target: success (0)\n", "DSL_REQ: success (0)\n", "DEP_REQ: module status 0x23"},
-     {"nfcinit: run stopped at standard input line 5 \"dep 0 0 0 aa\": DEP_REQ: module status "
-      "0x23 (35)"},
+     {"nfcinit: run stopped at standard input line 5 \"dep 0 0 0 aa\" (module status, exit 1)\n"},
      1,
      "WUP_REQ: "},
     {"RunStopsAtAMalformedLine",
@@ -217,8 +233,8 @@ const std::vector<Cli_Case> kCases = {
      "dsl\nfind-target 0 0 0 0 0 0 0 0\nfrob\nrls 0 0\n",
      1,
      {"DSL_REQ: module status 0x22", "Find_Target: success (0)\n", "RLS_REQ: success (0)\n"},
-     {"standard input line 1 \"dsl\" failed: DSL_REQ: module status 0x22",
-      "standard input line 3 \"frob\" failed: unknown subcommand \"frob\"",
+     {"nfcinit: standard input line 1 \"dsl\" failed (module status, exit 1)\n",
+      "nfcinit: standard input line 3 \"frob\" failed: unknown subcommand \"frob\"",
       "2 lines of standard input failed, the first at line 1\n"},
      3},
     {"RunTakesWindowsLineEndingsAndSessions",
@@ -243,8 +259,64 @@ const std::vector<Cli_Case> kCases = {
      "",
      3,
      {},
-     {"nfcinit: run: cannot read \"/nonexistent/script.txt\"; give a readable file, or - for "
-      "standard input\n"},
+     {"nfcinit: run: cannot read \"/nonexistent/script.txt\": No such file or directory; give a "
+      "script file, or - for standard input\n"},
+     1},
+    {"RunRefusesAFolder",
+     {"run", "."},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: run: \".\" is a folder, not a script; give a script file, or - for standard "
+      "input\n"},
+     1},
+    {"RunRefusesAFolderAsStandardInput",
+     {"run", "-"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: run: standard input is a folder, not a script"},
+     1,
+     {},
+     {"."}},
+    {"RunRefusesALineWithANulByte",
+     {"run", "-"},
+     nullptr,
+     kNulLine,
+     3,
+     {},
+     {"nfcinit: run stopped at standard input line 1 \"dsl\\0garbage\": a NUL byte at column 4; a "
+      "script is text, one subcommand a line\n"},
+     1,
+     "DSL_REQ"},
+    {"RunSkipsAByteOrderMark",
+     {"run", "-"},
+     nullptr,
+     "\xEF\xBB\xBF"
+     "find-target 0 0 0 0 0 0 0 0\n",
+     0,
+     {"Find_Target: success (0)\n"},
+     {},
+     0},
+    {"RunShowsAHugeBadLineCut",
+     {"run", "-"},
+     nullptr,
+     "dep 0 0 0 " + kHugeWord + "z\n",
+     3,
+     {},
+     {"nfcinit: run stopped at standard input line 1 \"dep 0 0 0 aaaaaaaaaaaaaaaaaaaaaa...\" "
+      "(10000011 bytes): dep: data \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\" (10000001 bytes) is "
+      "not hex"},
+     1},
+    {"RunWithoutAScript",
+     {"run"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: run: no arguments given, 1 argument needed; write run FILE|-\n"},
      1},
 
     // Decoding
@@ -297,7 +369,8 @@ const std::vector<Cli_Case> kCases = {
      "",
      3,
      {},
-     {"nfcinit: dep: 2 of 3 arguments given; write dep MODE P1 P2 [DATA...]\n"},
+     {"nfcinit: dep: 2 arguments given, at least 3 arguments needed; write dep MODE P1 P2 "
+      "[DATA...]\n"},
      1},
     {"TooManyArguments",
      {"rls", "1", "2", "3"},
@@ -429,6 +502,65 @@ const std::vector<Cli_Case> kCases = {
      {"decode: give --command or --reply, not both\n"},
      1},
     {"DecodeNothing", {"decode"}, nullptr, "", 3, {}, {"decode: no frame given"}, 1},
+    {"DecodeAnEmptyWord", {"decode", ""}, nullptr, "", 3, {}, {"decode: no frame given"}, 1, "<<<"},
+    {"DecodeCountsOneByte",
+     {"decode", "03"},
+     nullptr,
+     "",
+     0,
+     {"length byte says 3 but there is 1 byte\n"},
+     {},
+     0},
+
+    // What the user wrote, shown escaped and cut
+    {"ControlBytesAreEscaped",
+     {"\x1b[31mfrob\r"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: unknown subcommand \"\\x1b[31mfrob\\r\"; run nfcinit help for the list\n"},
+     1},
+    {"AHugeArgumentIsCut",
+     {"dep", "0", "0", std::string(100000, '9')},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: dep: P2 \"99999999999999999999999999999999...\" (100000 bytes) is out of range"},
+     1},
+
+    // Output that cannot be written
+    {"HelpToAFullDevice",
+     {"help"},
+     nullptr,
+     "",
+     5,
+     {},
+     {"nfcinit: cannot write to standard output: No space left on device\n"},
+     1,
+     {},
+     {nullptr, "/dev/full"}},
+    {"AResultToAFullDevice",
+     {"find-target", "0", "0", "0", "0", "0", "0", "0", "0"},
+     nullptr,
+     "",
+     5,
+     {},
+     {"nfcinit: cannot write to standard output"},
+     1,
+     {},
+     {nullptr, "/dev/full"}},
+    {"AScriptToAFullDevice",
+     {"run", "-"},
+     nullptr,
+     kAllOperations,
+     5,
+     {},
+     {"nfcinit: cannot write to standard output"},
+     1,
+     {},
+     {nullptr, "/dev/full"}},
     {"DecodeTooLong",
      {"decode", Fill(200), Fill(56)},
      nullptr,
@@ -442,8 +574,25 @@ const std::vector<Cli_Case> kCases = {
 void PrintTo(const Cli_Case& test_case, std::ostream* os) { *os << test_case.name; }
 
 Process_Result Run_Nfcinit(const std::vector<std::string>& arguments, const char* settings,
-                           const std::string& input) {
-  return Run_Process(NFCINIT_PROGRAM, arguments, settings, input);
+                           const std::string& input, Redirections redirections = {}) {
+  return Run_Process(NFCINIT_PROGRAM, arguments, settings, input, redirections);
+}
+
+// Where standard error breaks the rule of short, printable lines; "".
+std::string Unreadable_Error(const std::string& err) {
+  constexpr std::size_t kLongestLine = 300;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < err.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(err[i]);
+    if (byte == '\n') {
+      line_start = i + 1;
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7F)
+      return "control byte " + std::to_string(byte) + " at " + std::to_string(i);
+    if (i - line_start >= kLongestLine) return "a line longer than " + std::to_string(kLongestLine);
+  }
+  return "";
 }
 
 // Each of parts in text, in order; the first one missing, or "".
@@ -467,13 +616,17 @@ class CliCase : public testing::TestWithParam<Cli_Case> {};
 
 TEST_P(CliCase, Runs) {
   const Cli_Case& c = GetParam();
-  const Process_Result result = Run_Nfcinit(c.arguments, c.settings, c.input);
-  const std::string printed = "\n--- stdout\n" + result.out + "--- stderr\n" + result.err;
+  const Process_Result result = Run_Nfcinit(c.arguments, c.settings, c.input, c.redirections);
+  const std::string printed =
+      result.err.size() < 4096
+          ? "\n--- stdout\n" + result.out.substr(0, 4096) + "--- stderr\n" + result.err
+          : "\n(output too long to show)";
   ASSERT_EQ(result.signal, 0) << "killed by signal " << result.signal << printed;
   EXPECT_EQ(result.exit_code, c.exit_code) << printed;
   EXPECT_EQ(Missing_In_Order(result.out, c.out), "") << "not on stdout" << printed;
   EXPECT_EQ(Missing_In_Order(result.err, c.err), "") << "not on stderr" << printed;
   EXPECT_EQ(Line_Count(result.err), c.err_lines) << printed;
+  EXPECT_EQ(Unreadable_Error(result.err), "") << printed;
   if (!c.absent.empty()) {
     EXPECT_EQ(result.out.find(c.absent), std::string::npos) << c.absent << printed;
   }
@@ -517,9 +670,28 @@ TEST(Run, NamesTheFileOfTheFailingLine) {
   std::ofstream(path) << "find-target 0 0 0 0 0 0 0 0\nwup\n";
   const Process_Result result = Run_Nfcinit({"run", path}, nullptr, "");
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "nfcinit: run stopped at " + path +
-                            " line 2 \"wup\": WUP_REQ: module status 0x24 (36), in the simulated "
-                            "module: target is not deselected\n");
+  EXPECT_EQ(result.err,
+            "nfcinit: run stopped at " + path + " line 2 \"wup\" (module status, exit 1)\n");
+}
+
+// Each failure once: the result on standard output, the line that led to
+// it on standard error.
+TEST(Run, KeepGoingNamesEachFailureOnce) {
+  const Process_Result result =
+      Run_Nfcinit({"-k", "run", "-"}, "reply=none@2", "dsl\nfind-target 0 0 0 0 0 0 0 0\nfrob 1\n");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out,
+            "DSL_REQ: module status 0x22 (34), in the simulated module: no active target "
+            "(Find_Target first)\n"
+            "Find_Target: failed transfer (-1): the frame was not taken whole, no reply came, or "
+            "the reply had no status\n");
+  EXPECT_EQ(result.err,
+            "nfcinit: standard input line 1 \"dsl\" failed (module status, exit 1)\n"
+            "nfcinit: standard input line 2 \"find-target 0 0 0 0 0 0 0 0\" failed (failed "
+            "transfer, exit 2)\n"
+            "nfcinit: standard input line 3 \"frob 1\" failed: unknown subcommand \"frob\"; run "
+            "nfcinit help for the list\n"
+            "nfcinit: run: 3 lines of standard input failed, the first at line 1\n");
 }
 
 }  // namespace
