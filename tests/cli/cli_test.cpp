@@ -665,6 +665,65 @@ TEST(Session, PrintsTheSameResultsWithoutTheTrace) {
   EXPECT_EQ(Run_Nfcinit({"session"}, nullptr, "").out, untraced);
 }
 
+// The hex forms people paste, as decode reads them (every subcommand's
+// DATA is read the same way): the bytes, or the start of the refusal.
+struct Hex_Form {
+  std::vector<std::string> words;
+  std::string bytes;    // as ">>> " shows them; "" for a refusal
+  std::string refusal;  // after "nfcinit: decode: data "
+};
+
+const Hex_Form kHexForms[] = {
+    {{"08 21 03"}, "08 21 03", ""},
+    {{"082103"}, "08 21 03", ""},
+    {{"08\t2103"}, "08 21 03", ""},
+    {{"0x08", "0x21", "0x03"}, "08 21 03", ""},
+    {{"0x08 0X21 0xaB"}, "08 21 ab", ""},
+    {{"08:21:03"}, "08 21 03", ""},
+    {{"08:21", "03", "AA:bb"}, "08 21 03 aa bb", ""},
+    {{"0x8", "0x21"}, "", "\"0x8\" has an odd number of hex digits"},
+    {{"082"}, "", "\"082\" has an odd number of hex digits"},
+    {{"0x0821"}, "", "\"0x0821\" has more than one byte after 0x"},
+    {{"0x08", "21"}, "", "\"21\" is written otherwise than the bytes before it"},
+    {{"08 0x21"}, "", "\"0x21\" is written otherwise than the bytes before it"},
+    {{"0821:03"}, "", "\"0821:03\" does not split into single bytes at its colons"},
+    {{"08::21"}, "", "\"08::21\" does not split into single bytes"},
+    {{":08"}, "", "\":08\" does not split into single bytes"},
+    {{"08:"}, "", "\"08:\" does not split into single bytes"},
+    {{"8:21"}, "", "\"8:21\" does not split into single bytes"},
+    {{"0x"}, "", "\"0x\" is not hex"},
+    {{"0x08:0x21"}, "", "\"0x08:0x21\" is not hex"},
+    {{"08,21"}, "", "\"08,21\" is not hex"},
+};
+
+TEST(HexForms, ReadAsTheSameBytesOrRefusedWhenAmbiguous) {
+  for (const Hex_Form& form : kHexForms) {
+    std::vector<std::string> arguments = {"decode", "--command"};
+    arguments.insert(arguments.end(), form.words.begin(), form.words.end());
+    const Process_Result result = Run_Nfcinit(arguments, nullptr, "");
+    const std::string shown = form.words[0] + (form.words.size() > 1 ? " ..." : "");
+    if (form.refusal.empty()) {
+      EXPECT_EQ(result.exit_code, 0) << shown << "\n" << result.err;
+      EXPECT_EQ(result.out.substr(0, result.out.find('\n')), ">>> " + form.bytes) << shown;
+    } else {
+      EXPECT_EQ(result.exit_code, 3) << shown;
+      EXPECT_EQ(result.err.rfind("nfcinit: decode: data " + form.refusal, 0), 0u) << shown << "\n"
+                                                                                  << result.err;
+      EXPECT_EQ(result.out, "") << shown;
+    }
+  }
+}
+
+// Identifiers in the simulated module's settings take the same forms.
+TEST(HexForms, TargetIdentifiersMayBeWrittenWithColons) {
+  const Process_Result result =
+      Run_Nfcinit({"--trace", "find-target", "1", "0", "0", "0", "0", "0", "0", "0"},
+                  "targets=01:02,A1:b2:c3", "");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("found target 1, identifier (3): a1 b2 c3\n"), std::string::npos)
+      << result.out;
+}
+
 TEST(Run, NamesTheFileOfTheFailingLine) {
   const std::string path = testing::TempDir() + "nfcinit_run_test.txt";
   std::ofstream(path) << "find-target 0 0 0 0 0 0 0 0\nwup\n";
