@@ -10,7 +10,7 @@ nfcinit_add_mingw_executable(nfcinit_exe
           ${NFCINIT_SIM_DIR}/settings.cpp
   INCLUDE_DIRECTORIES ${NFCINIT_PROTOCOL_DIR} ${NFCINIT_SIM_DIR}
   COMPILE_OPTIONS -Werror -Wconversion
-  LINK_OPTIONS -static-libgcc -static-libstdc++)
+  LINK_OPTIONS -static-libgcc -static-libstdc++ -lversion)
 
 set(NFCINIT_SIMULATED_SESSION_DIR ${CMAKE_CURRENT_BINARY_DIR}/simulated-session)
 set(NFCINIT_SIMULATED_SESSION_DIR ${NFCINIT_SIMULATED_SESSION_DIR} PARENT_SCOPE)

@@ -12,6 +12,7 @@
 struct Host_Options {
   bool trace = false;
   bool keep_going = false;
+  bool json = false;
   int handle = 0;
   std::string dll_path;
 };

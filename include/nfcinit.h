@@ -18,6 +18,11 @@
 #ifndef NFCINIT_H
 #define NFCINIT_H
 
+#define NFCINIT_VERSION_MAJOR 1
+#define NFCINIT_VERSION_MINOR 0
+#define NFCINIT_VERSION_PATCH 0
+#define NFCINIT_VERSION_STRING "1.0.0"
+
 /* The exports carry C++ (decorated) names: include this from C++ only. */
 #ifndef __cplusplus
 #error "nfcinit.h declares C++ functions; compile the host as C++"

@@ -102,6 +102,23 @@ nfcinit_wine_case(arguments_counted ${session} 3 ARGUMENTS run
   EXPECT "STDERR_REGEX=^nfcinit: run: no arguments given, 1 argument needed; write run FILE[|]-\n$"
          STDERR_LINES=1)
 
+# help SUBCOMMAND, and the versions of nfcinit.exe and of the nfcinit.dll
+# it loaded: the file version once nfcinit.dll carries a version resource.
+nfcinit_wine_case(help_of_a_subcommand ${session} 0 ARGUMENTS rls --help
+  EXPECT "STDOUT_REGEX=^usage: nfcinit \\[OPTIONS\\] rls P1 P2\n[^\n]*\n\n  P1 P2   sent as is\n.*\nexample: nfcinit rls 0 0\n$"
+         STDERR_LINES=0)
+file(GLOB version_resources ${PROJECT_SOURCE_DIR}/src/*.rc)
+if(version_resources)
+  set(dll_version "nfcinit.dll [0-9]+[.][0-9]+[.][0-9]+[.][0-9]+: [^\n]*simulated-session.nfcinit.dll")
+else()
+  set(dll_version "nfcinit.dll: [^\n]*simulated-session.nfcinit.dll has no version resource")
+endif()
+nfcinit_wine_case(version ${session} 0 ARGUMENTS --version
+  EXPECT "STDOUT_REGEX=^nfcinit.exe 1[.]0[.]0\n${dll_version}\n$" STDERR_LINES=0)
+nfcinit_wine_case(version_without_nfcinit_dll ${cases}/lonely 4 ARGUMENTS version
+  EXPECT "STDOUT_REGEX=^nfcinit.exe 1[.]0[.]0\n$" "STDERR_REGEX=^nfcinit: nfcinit.dll was not found"
+         STDERR_LINES=1)
+
 # DLLs that cannot be used.
 set(x64_dll ${cases}/x64-nfcinit/nfcinit.dll)
 set(x64_antenna ${cases}/x64-antenna/ANTINTERFACE.DLL)

@@ -1,6 +1,7 @@
 // nfcinit run as a user runs it: each subcommand, its exit code, and the
 // one line of each error message.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <ostream>
@@ -350,7 +351,53 @@ const std::vector<Cli_Case> kCases = {
 
     // Help
     {"Help", {"help"}, nullptr, "", 0, {"usage: nfcinit", "session", "exit codes"}, {}, 0},
-    {"HelpOption", {"dsl", "--help"}, nullptr, "", 0, {"usage: nfcinit"}, {}, 0},
+    {"HelpOption", {"--help"}, nullptr, "", 0, {"usage: nfcinit", "exit codes"}, {}, 0},
+    {"HelpOfASubcommand",
+     {"help", "dep"},
+     nullptr,
+     "",
+     0,
+     {"usage: nfcinit [OPTIONS] dep MODE P1 P2 [DATA...]\n", "MODE    0 sends command code 03",
+      "DATA    at most 208 bytes\n", "Values are 0 to 255",
+      "example: nfcinit dep 0 0x11 0x22 aa bb cc\n"},
+     {},
+     0,
+     "exit codes"},
+    {"HelpOptionAfterASubcommand",
+     {"find-target", "--help"},
+     nullptr,
+     "",
+     0,
+     {"usage: nfcinit [OPTIONS] find-target P1 P2 P3 P4 P5 P6 P7 P8 [DATA...]\n",
+      "DATA    at most 204 bytes\n", "example: nfcinit find-target 0 0 0 0 0 0 0 0\n"},
+     {},
+     0,
+     "Find_Target: success"},
+    {"HelpOfAnUnknownSubcommand",
+     {"help", "frob"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: help: unknown subcommand \"frob\"; run nfcinit help for the list\n"},
+     1},
+    {"VersionOption",
+     {"--version"},
+     nullptr,
+     "",
+     0,
+     {"nfcinit 1.0.0 (library and simulated module built in)\n"},
+     {},
+     0},
+    {"VersionSubcommand", {"version"}, nullptr, "", 0, {"nfcinit 1.0.0 ("}, {}, 0},
+    {"VersionTakesNoArguments",
+     {"version", "1"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"version: takes no arguments"},
+     1},
 
     // Bad input: one line saying what is wrong and what to do
     {"NoSubcommand", {}, nullptr, "", 3, {}, {"nfcinit: no subcommand given; run nfcinit help"}, 1},
@@ -722,6 +769,48 @@ TEST(HexForms, TargetIdentifiersMayBeWrittenWithColons) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_NE(result.out.find("found target 1, identifier (3): a1 b2 c3\n"), std::string::npos)
       << result.out;
+}
+
+// The subcommands that help lists, from its text.
+std::vector<std::string> Listed_Subcommands() {
+  std::istringstream help(Run_Nfcinit({"help"}, nullptr, "").out);
+  std::vector<std::string> names;
+  bool in_list = false;
+  for (std::string line; std::getline(help, line);) {
+    if (line == "subcommands:") {
+      in_list = true;
+    } else if (in_list && line.rfind("  ", 0) == 0) {
+      names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    } else if (in_list) {
+      break;
+    }
+  }
+  return names;
+}
+
+// Each subcommand has help of its own, and its example is a command line
+// nfcinit takes.
+TEST(Help, EverySubcommandHasItsOwnHelpWithAnExampleThatRuns) {
+  const std::vector<std::string> names = Listed_Subcommands();
+  ASSERT_FALSE(names.empty());
+  const std::string folder = testing::TempDir();
+  ASSERT_EQ(chdir(folder.c_str()), 0) << folder;
+  std::ofstream("script.txt") << "find-target 0 0 0 0 0 0 0 0\n";
+  for (const std::string& name : names) {
+    const Process_Result help = Run_Nfcinit({"help", name}, nullptr, "");
+    EXPECT_EQ(help.exit_code, 0) << name;
+    EXPECT_EQ(help.out.rfind("usage: nfcinit [OPTIONS] " + name, 0), 0u) << help.out;
+    EXPECT_EQ(Run_Nfcinit({name, "--help"}, nullptr, "").out, help.out) << name;
+    const std::size_t example = help.out.find("example: nfcinit ");
+    ASSERT_NE(example, std::string::npos) << help.out;
+    std::istringstream words(
+        help.out.substr(example + 17, help.out.find('\n', example) - example - 17));
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;) arguments.push_back(word);
+    const Process_Result run = Run_Nfcinit(arguments, nullptr, "");
+    EXPECT_NE(run.exit_code, 3) << name << ": " << run.err;
+    EXPECT_EQ(run.err.find("nfcinit: "), std::string::npos) << name << ": " << run.err;
+  }
 }
 
 TEST(Run, NamesTheFileOfTheFailingLine) {
