@@ -128,7 +128,9 @@ Outcome Run_Command(Host& host, const Words& words) {
     if (line.find('\0') == std::string::npos && Split_Words(Without_Comment(line)).empty())
       continue;
     std::string reason;
+    host.Set_Context("\"line\":" + std::to_string(line_number));
     const Outcome outcome = Run_Line(host, line, &reason);
+    host.Set_Context("");
     if (Output_Failed()) return Outcome::kOutput;
     if (outcome == Outcome::kSuccess) continue;
     if (failed++ == 0) {

@@ -64,6 +64,14 @@ nfcinit_wine_case(bad_setting ${session} 3 ARGUMENTS dsl ENVIRONMENT NFCINIT_SIM
 nfcinit_wine_case(usage_error ${session} 3 ARGUMENTS dep 0 0 0 zz
   EXPECT "STDERR_REGEX=^nfcinit: dep: data \"zz\" is not hex" STDERR_LINES=1)
 
+# --json against --trace, with nfcinit.exe and the real nfcinit.dll.
+find_program(NFCINIT_PYTHON python3 REQUIRED)
+add_test(NAME nfcinit_wine_json_matches_trace
+  COMMAND ${NFCINIT_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_json.py ${NFCINIT_WINE} nfcinit.exe
+  WORKING_DIRECTORY ${session})
+set_tests_properties(nfcinit_wine_json_matches_trace PROPERTIES
+  FIXTURES_REQUIRED nfcinit_wine TIMEOUT 120 ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT}")
+
 # What a user may get wrong, each in one line of standard error.
 nfcinit_wine_case(folder_as_script ${session} 3 ARGUMENTS run .
   EXPECT "STDERR_REGEX=^nfcinit: run: \"\\.\" is a folder, not a script" STDERR_LINES=1)
