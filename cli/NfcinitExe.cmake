@@ -19,3 +19,6 @@ nfcinit_copy_files(nfcinit_simulated_session DESTINATION ${NFCINIT_SIMULATED_SES
   DEPENDS nfcinit_exe nfcinit nfcinit_simulated_antenna)
 
 install(PROGRAMS ${NFCINIT_EXE} DESTINATION bin)
+# bash completion (for bash on Windows, or a Linux shell driving Wine).
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/completion/nfcinit.bash
+        DESTINATION share/bash-completion/completions RENAME nfcinit COMPONENT Devtools)

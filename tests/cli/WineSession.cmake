@@ -72,6 +72,15 @@ add_test(NAME nfcinit_wine_json_matches_trace
 set_tests_properties(nfcinit_wine_json_matches_trace PROPERTIES
   FIXTURES_REQUIRED nfcinit_wine TIMEOUT 120 ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT}")
 
+# The bash completion offers what nfcinit.exe's help lists (installing is
+# checked natively).
+add_test(NAME nfcinit_wine_bash_completion
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/completion_test.sh
+          ${PROJECT_SOURCE_DIR}/cli/completion/nfcinit.bash - ${NFCINIT_WINE}
+          ${session}/nfcinit.exe)
+set_tests_properties(nfcinit_wine_bash_completion PROPERTIES
+  FIXTURES_REQUIRED nfcinit_wine TIMEOUT 60 ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT}")
+
 # What a user may get wrong, each in one line of standard error.
 nfcinit_wine_case(folder_as_script ${session} 3 ARGUMENTS run .
   EXPECT "STDERR_REGEX=^nfcinit: run: \"\\.\" is a folder, not a script" STDERR_LINES=1)
