@@ -159,10 +159,12 @@ std::string Load_Failure(const std::string& path, bool named, DWORD error) {
     return "nfcinit.dll was not found beside nfcinit.exe, in the current folder or on PATH; put "
            "it beside nfcinit.exe, or name it with --dll PATH";
   }
-  if (Is_Folder(path))
-    return path + " is a folder, not a DLL; " +
-           (named ? std::string("give the path of nfcinit.dll itself")
-                  : "move it away from there, or name nfcinit.dll with --dll PATH");
+  if (Is_Folder(path)) {
+    if (named)
+      return "--dll: " + path + " is a folder, not a DLL; give the path of nfcinit.dll itself";
+    return path +
+           " is a folder, not a DLL; move it away from there, or name nfcinit.dll with --dll PATH";
+  }
   const Image nfcinit = Examine(path);
   if (nfcinit.kind != Image_Kind::kI386Dll) return Not_Usable(path, nfcinit, kNfcinitDll);
 

@@ -217,7 +217,7 @@ nfcinit_wine_case(folder_as_nfcinit_dll ${cases}/folder-as-nfcinit 4 ARGUMENTS d
   EXPECT "STDERR_REGEX=^nfcinit: [^\n]*folder-as-nfcinit.nfcinit.dll is a folder, not a DLL; move it away from there, or name nfcinit.dll with --dll PATH\n$"
          ${one_line})
 nfcinit_wine_case(dll_option_folder ${cases}/lonely 4 ARGUMENTS --dll . dsl
-  EXPECT "STDERR_REGEX=^nfcinit: [^\n]*lonely is a folder, not a DLL; give the path of nfcinit.dll itself\n$"
+  EXPECT "STDERR_REGEX=^nfcinit: --dll: [^\n]*lonely is a folder, not a DLL; give the path of nfcinit.dll itself\n$"
          ${one_line})
 nfcinit_wine_case(dll_option_missing ${cases}/lonely 4 ARGUMENTS --dll nowhere/nfcinit.dll dsl
   EXPECT "STDERR_REGEX=^nfcinit: --dll: [^\n]*nowhere.nfcinit.dll does not exist" ${one_line})
