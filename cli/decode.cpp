@@ -7,6 +7,8 @@
 #include "json.h"
 #include "subcommands.h"
 
+// Every subcommand takes the host as it may change it; decode only reads it.
+// cppcheck-suppress constParameter
 Outcome Decode_Command(Host& host, const Words& words) {
   bool as_command = false;
   bool as_reply = false;

@@ -72,7 +72,7 @@ class Script_File {
     line->clear();
     int c = 0;
     while ((c = std::getc(file_)) != EOF && c != '\n') line->push_back(static_cast<char>(c));
-    if (c == EOF && std::ferror(file_))
+    if (c == EOF && std::ferror(file_) != 0)
       throw Usage_Error("run: cannot read " + name_ +
                         (lines_ == 0 ? std::string() : " after line " + std::to_string(lines_)) +
                         ": " + std::strerror(errno) +
@@ -137,14 +137,14 @@ Outcome Run_Command(Host& host, const Words& words) {
       first_failure = outcome;
       first_failed_line = line_number;
     }
-    const std::string where = script.Name() + " line " + std::to_string(line_number) + " " +
-                              Shown(Trimmed(Without_Comment(line)));
-    const std::string why = reason.empty() ? Ending(outcome) : ": " + reason;
-    if (!host.Options().keep_going) {
-      Print_Error("run stopped at " + where + why);
-      return outcome;
-    }
-    Print_Error(where + " failed" + why);
+    std::string where = script.Name();
+    where += " line " + std::to_string(line_number) + " ";
+    where += Shown(Trimmed(Without_Comment(line)));
+    const bool keep_going = host.Options().keep_going;
+    std::string message = keep_going ? where + " failed" : "run stopped at " + where;
+    message += reason.empty() ? Ending(outcome) : ": " + reason;
+    Print_Error(message);
+    if (!keep_going) return outcome;
   }
   if (failed > 0)
     Print_Error("run: " + Counted(static_cast<std::size_t>(failed), "line") + " of " +

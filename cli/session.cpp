@@ -3,6 +3,7 @@
 // does not succeed.
 #include <iostream>
 #include <iterator>
+#include <sstream>
 
 #include "json.h"
 #include "messages.h"
@@ -12,20 +13,27 @@ namespace {
 
 struct Session_Step {
   const char* what;
-  Words words;  // the step as a script line
+  const char* line;  // the step as a script line
 };
 
 // "hello" (68 65 6c 6c 6f), and "world" below: each echo is easy to tell
 // from the other.
 const Session_Step kSteps[] = {
-    {"find a target", {"find-target", "0", "0", "0", "0", "0", "0", "0", "0"}},
-    {"query it", {"target"}},
-    {"exchange data (mode 0)", {"dep", "0", "0", "0", "68656c6c6f"}},
-    {"deselect it", {"dsl"}},
-    {"wake it", {"wup"}},
-    {"exchange data again (mode 1)", {"dep", "1", "0", "0", "776f726c64"}},
-    {"release it", {"rls", "0", "0"}},
+    {"find a target", "find-target 0 0 0 0 0 0 0 0"},
+    {"query it", "target"},
+    {"exchange data (mode 0)", "dep 0 0 0 68656c6c6f"},
+    {"deselect it", "dsl"},
+    {"wake it", "wup"},
+    {"exchange data again (mode 1)", "dep 1 0 0 776f726c64"},
+    {"release it", "rls 0 0"},
 };
+
+Words Split_Words(const char* line) {
+  std::istringstream stream(line);
+  Words words;
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
 
 }  // namespace
 
@@ -42,7 +50,7 @@ Outcome Session_Command(Host& host, const Words& words) {
     else
       std::cout << "session: " << step.what << '\n';
     host.Set_In_Session(true);
-    const Outcome outcome = Run_Subcommand(host, step.words, true);
+    const Outcome outcome = Run_Subcommand(host, Split_Words(step.line), true);
     host.Set_In_Session(false);
     host.Set_Context(outer);
     if (outcome != Outcome::kSuccess) {

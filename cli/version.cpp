@@ -48,6 +48,8 @@ std::string Library_Line(const Nfcinit_Library& library) {
 }  // namespace
 #endif
 
+// Every subcommand takes the host as it may change it; version only reads it.
+// cppcheck-suppress constParameter
 Outcome Version_Command(Host& host, const Words& words) {
   Expect_Arguments(words, 0, 0, "");
   if (!Loads_Dll()) {

@@ -45,8 +45,8 @@ bool All_Digits(std::string_view text) {
 // Appends the pairs of digits (already checked) to bytes.
 void Append_Pairs(std::string_view digits, Bytes* bytes) {
   for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-    bytes->push_back(
-        static_cast<unsigned char>(Digit_Value(digits[i]) << 4 | Digit_Value(digits[i + 1])));
+    bytes->push_back(static_cast<unsigned char>((Digit_Value(digits[i]) & 0x0F) << 4 |
+                                                (Digit_Value(digits[i + 1]) & 0x0F)));
 }
 
 Hex_Error Read_Word(std::string_view word, Bytes* bytes) {
