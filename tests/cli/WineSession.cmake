@@ -206,6 +206,10 @@ nfcinit_wine_case(antenna_dll_without_the_imports ${cases}/c-named-antenna 4 ARG
 # and it cannot trace.
 nfcinit_wine_case(silent_antenna ${cases}/silent-antenna 2 ARGUMENTS dsl
   EXPECT "STDOUT_REGEX=^DSL_REQ: failed transfer \\(-1\\)" STDERR_LINES=0)
+# --json there: the frames cannot be seen, so they are null, not made up.
+nfcinit_wine_case(json_without_the_simulator ${cases}/silent-antenna 2 ARGUMENTS --json dsl
+  EXPECT "STDOUT_REGEX=^{\"operation\":\"DSL_REQ\",\"arguments\":{\"handle\":0},\"sent\":null,\"received\":null,\"result\":-1,\"meaning\":\"failed transfer \\(-1\\)[^\n]*\"}\n$"
+         STDERR_LINES=0)
 nfcinit_wine_case(trace_needs_the_simulator ${cases}/silent-antenna 4 ARGUMENTS --trace dsl
   EXPECT "STDERR_REGEX=--trace: the ANTINTERFACE.DLL that nfcinit.dll loaded is not the simulated module"
          ${one_line})
