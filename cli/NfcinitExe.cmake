@@ -7,9 +7,10 @@ set(NFCINIT_EXE ${NFCINIT_EXE} PARENT_SCOPE)
 nfcinit_add_mingw_executable(nfcinit_exe
   OUTPUT_NAME nfcinit
   SOURCES ${NFCINIT_CLI_SOURCES} dll_library.cpp ${NFCINIT_PROTOCOL_SOURCES}
+          ${NFCINIT_SIM_DIR}/settings.cpp
   INCLUDE_DIRECTORIES ${NFCINIT_PROTOCOL_DIR} ${NFCINIT_SIM_DIR}
   COMPILE_OPTIONS -Werror -Wconversion
-  LINK_OPTIONS -static-libgcc -static-libstdc++)
+  LINK_OPTIONS -static-libgcc -static-libstdc++ -lversion)
 
 set(NFCINIT_SIMULATED_SESSION_DIR ${CMAKE_CURRENT_BINARY_DIR}/simulated-session)
 set(NFCINIT_SIMULATED_SESSION_DIR ${NFCINIT_SIMULATED_SESSION_DIR} PARENT_SCOPE)
@@ -18,3 +19,7 @@ nfcinit_copy_files(nfcinit_simulated_session DESTINATION ${NFCINIT_SIMULATED_SES
   DEPENDS nfcinit_exe nfcinit nfcinit_simulated_antenna)
 
 install(PROGRAMS ${NFCINIT_EXE} DESTINATION devtools COMPONENT Devtools EXCLUDE_FROM_ALL)
+# bash completion (for bash on Windows, or a Linux shell driving Wine).
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/completion/nfcinit.bash
+        DESTINATION share/bash-completion/completions RENAME nfcinit
+        COMPONENT Devtools EXCLUDE_FROM_ALL)

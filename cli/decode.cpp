@@ -4,9 +4,12 @@
 
 #include "commands.h"
 #include "frame_decoder.h"
+#include "json.h"
 #include "subcommands.h"
 
-Outcome Decode_Command(Host& /*host*/, const Words& words) {
+// Every subcommand takes the host as it may change it; decode only reads it.
+// cppcheck-suppress constParameter
+Outcome Decode_Command(Host& host, const Words& words) {
   bool as_command = false;
   bool as_reply = false;
   Words hex = {words[0]};
@@ -19,14 +22,24 @@ Outcome Decode_Command(Host& /*host*/, const Words& words) {
       hex.push_back(words[i]);
   }
   if (as_command && as_reply) throw Usage_Error("decode: give --command or --reply, not both");
-  if (hex.size() == 1)
+  // No words and words without bytes ("") alike.
+  const Bytes frame = Parse_Data(hex, 1, kMaxFrame, "decode");
+  if (frame.empty())
     throw Usage_Error(
         "decode: no frame given; write its bytes in hex, e.g. nfcinit decode 08 21 03 11 22 aa bb "
         "cc");
-  const Bytes frame = Parse_Data(hex, 1, kMaxFrame, "decode");
   const bool command = as_command || (!as_reply && Looks_Like_Command(frame));
+  const std::vector<std::string> fields = command ? Describe_Command(frame) : Describe_Reply(frame);
+  if (host.Options().json) {
+    std::string line = std::string("{\"decode\":") + (command ? "\"command\"" : "\"reply\"");
+    if (!host.Context().empty()) line += "," + host.Context();
+    line += ",\"frame\":" + Json_Bytes(frame) + ",\"fields\":[";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      line += (i == 0 ? "" : ",") + Json_String(fields[i]);
+    std::cout << line << "]}\n";
+    return Outcome::kSuccess;
+  }
   std::cout << (command ? ">>> " : "<<< ") << Hex_Bytes(frame) << '\n';
-  for (const std::string& line : command ? Describe_Command(frame) : Describe_Reply(frame))
-    std::cout << "    " << line << '\n';
+  for (const std::string& line : fields) std::cout << "    " << line << '\n';
   return Outcome::kSuccess;
 }

@@ -86,6 +86,11 @@ bool Exists(const std::string& path) {
   return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool Is_Folder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // Where the loader finds a DLL by name: beside nfcinit.exe, in the system
 // folders, the current folder or on PATH; "" when it is nowhere.
 std::string Search_Path(const char* name) {
@@ -130,7 +135,7 @@ std::string Not_Usable(const std::string& path, const Image& image, const char* 
     case Image_Kind::kOtherMachine:
       return path + " is " + Machine_Name(image.machine) + ", but nfcinit.exe is 32-bit" + fix;
     default:
-      return "";
+      return path + (Is_Folder(path) ? " is a folder, not a DLL" : " cannot be read") + fix;
   }
 }
 
@@ -153,6 +158,12 @@ std::string Load_Failure(const std::string& path, bool named, DWORD error) {
     if (named) return "--dll: " + path + " does not exist; give the path of nfcinit.dll";
     return "nfcinit.dll was not found beside nfcinit.exe, in the current folder or on PATH; put "
            "it beside nfcinit.exe, or name it with --dll PATH";
+  }
+  if (Is_Folder(path)) {
+    if (named)
+      return "--dll: " + path + " is a folder, not a DLL; give the path of nfcinit.dll itself";
+    return path +
+           " is a folder, not a DLL; move it away from there, or name nfcinit.dll with --dll PATH";
   }
   const Image nfcinit = Examine(path);
   if (nfcinit.kind != Image_Kind::kI386Dll) return Not_Usable(path, nfcinit, kNfcinitDll);

@@ -2,6 +2,7 @@
 // subcommand, a whole session, or a script.
 #include <iostream>
 
+#include "messages.h"
 #include "subcommands.h"
 
 #ifdef _WIN32
@@ -40,18 +41,23 @@ bool Is_Option(const std::string& word) {
 }
 
 // Applies one option of the command line; false for one it does not know.
-bool Apply_Option(const std::string& word, Command_Line* line, Host_Options* options, bool* help) {
+bool Apply_Option(const std::string& word, Command_Line* line, Host_Options* options, bool* help,
+                  bool* version) {
   const std::string name = word.substr(0, word.find('='));
   const bool has_value = name.size() != word.size();
   const bool is_flag = name == "--trace" || name == "--keep-going" || name == "-k" ||
-                       name == "--help" || name == "-h";
+                       name == "--help" || name == "-h" || name == "--version" || name == "--json";
   if (is_flag && has_value) throw Usage_Error(name + " takes no value; write just " + name);
   if (name == "--trace") {
     options->trace = true;
   } else if (name == "--keep-going" || name == "-k") {
     options->keep_going = true;
+  } else if (name == "--json") {
+    options->json = true;
   } else if (name == "--help" || name == "-h") {
     *help = true;
+  } else if (name == "--version") {
+    *version = true;
   } else if (name == "--handle") {
     options->handle = Parse_Handle(line->Value(name, word));
   } else if (name == "--dll") {
@@ -69,7 +75,7 @@ bool Apply_Option(const std::string& word, Command_Line* line, Host_Options* opt
 
 // Options may stand anywhere; what is left are the subcommand's words.
 // decode's own --command and --reply stay among the words.
-Words Take_Options(int argc, char** argv, Host_Options* options, bool* help) {
+Words Take_Options(int argc, char** argv, Host_Options* options, bool* help, bool* version) {
   Command_Line line(argc, argv);
   Words words;
   bool options_ended = false;
@@ -79,8 +85,8 @@ Words Take_Options(int argc, char** argv, Host_Options* options, bool* help) {
       words.push_back(word);
     } else if (word == "--") {
       options_ended = true;
-    } else if (!Apply_Option(word, &line, options, help)) {
-      throw Usage_Error("unknown option \"" + word + "\"; run nfcinit help for the options");
+    } else if (!Apply_Option(word, &line, options, help, version)) {
+      throw Usage_Error("unknown option " + Shown(word) + "; run nfcinit help for the options");
     }
   }
   return words;
@@ -90,23 +96,26 @@ int Run(int argc, char** argv) {
   try {
     Host_Options options;
     bool help = false;
-    Words words = Take_Options(argc, argv, &options, &help);
-    if (help) words = {"help"};
-    if (words.empty()) {
-      std::cerr << "nfcinit: no subcommand given; run nfcinit help for the list\n";
-      return Exit_Code(Outcome::kUsage);
-    }
+    bool version = false;
+    Words words = Take_Options(argc, argv, &options, &help, &version);
+    // SUBCOMMAND --help is that subcommand's help.
+    if (help) words = words.empty() ? Words{"help"} : Words{"help", words[0]};
+    if (version && !help) words = {"version"};
+    if (options.json && options.trace)
+      throw Usage_Error("--json and --trace both write to standard output; give one of them");
+    if (words.empty()) throw Usage_Error("no subcommand given; run nfcinit help for the list");
     if (options.keep_going && words[0] != "run")
       throw Usage_Error("--keep-going only applies to run");
     Host host(options);
     return Exit_Code(Run_Subcommand(host, words, false));
   } catch (const Usage_Error& error) {
-    std::cout.flush();
-    std::cerr << "nfcinit: " << error.what() << '\n';
+    Print_Error(error.what());
+    return Exit_Code(Outcome::kUsage);
+  } catch (const Settings_Error& error) {
+    Print_Error(error.what());
     return Exit_Code(Outcome::kUsage);
   } catch (const Setup_Error& error) {
-    std::cout.flush();
-    std::cerr << "nfcinit: " << error.what() << '\n';
+    Print_Error(error.what());
     return Exit_Code(Outcome::kSetup);
   }
 }
@@ -119,6 +128,10 @@ int main(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 #endif
   const int code = Run(argc, argv);
-  std::cout.flush();
+  // Whoever reads the output would miss part of it: that is a failure too.
+  if (Output_Failed()) {
+    Print_Error(Output_Error());
+    return Exit_Code(Outcome::kOutput);
+  }
   return code;
 }

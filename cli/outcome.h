@@ -11,6 +11,7 @@ enum class Outcome {
   kFailedTransfer = 2,  // it returned -1
   kUsage = 3,           // bad subcommand, option, value or script line
   kSetup = 4,           // nfcinit.dll or ANTINTERFACE.DLL cannot be used
+  kOutput = 5,          // standard output could not be written
 };
 
 inline int Exit_Code(Outcome outcome) { return static_cast<int>(outcome); }
@@ -18,6 +19,13 @@ inline int Exit_Code(Outcome outcome) { return static_cast<int>(outcome); }
 // Bad input from the user.  The message says what is wrong and what to do,
 // without the "nfcinit: " prefix.
 class Usage_Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Bad NFCINIT_SIM: a usage error of the whole process, so a script does
+// not report it again for each of its lines.
+class Settings_Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

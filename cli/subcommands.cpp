@@ -3,31 +3,76 @@
 #include <algorithm>
 #include <iostream>
 
+#include "messages.h"
+
 namespace {
 
 struct Subcommand {
   const char* name;
   const char* arguments;
   const char* summary;
+  const char* details;  // the arguments, one a line, for help SUBCOMMAND
+  const char* example;
   Outcome (*run)(Host&, const Words&);
   bool in_scripts;
 };
 
 const Subcommand kSubcommands[] = {
     {"find-target", "P1 P2 P3 P4 P5 P6 P7 P8 [DATA...]", "Find_Target: look for a target",
-     &Find_Target_Command, true},
-    {"dep", "MODE P1 P2 [DATA...]", "DEP_REQ: exchange data with the target", &Dep_Command, true},
-    {"dsl", "", "DSL_REQ: deselect the target", &Dsl_Command, true},
-    {"wup", "", "WUP_REQ: wake the target", &Wup_Command, true},
-    {"rls", "P1 P2", "RLS_REQ: release the target", &Rls_Command, true},
-    {"target", "", "Target: query the module about the target", &Target_Command, true},
-    {"session", "", "find, query, exchange, deselect, wake, exchange, release", &Session_Command,
-     true},
-    {"run", "FILE|-", "run one subcommand a line from FILE or standard input", &Run_Command, false},
+     "  P1      sent as is (the simulated module picks the P1-th target in its field)\n"
+     "  P2      0: left out; otherwise its low 4 bits are sent, marked present\n"
+     "  P3 P4   P3 0: left out; otherwise P4's low 4 bits are sent, marked present\n"
+     "  P5      sent as is\n"
+     "  P6 P7   the low 4 bits of each, sent in one byte (P7 in the high half)\n"
+     "  P8      its low 4 bits are sent\n"
+     "  DATA    at most 204 bytes\n",
+     "nfcinit find-target 0 0 0 0 0 0 0 0", &Find_Target_Command, true},
+    {"dep", "MODE P1 P2 [DATA...]", "DEP_REQ: exchange data with the target",
+     "  MODE    0 sends command code 03, any other value code 04\n"
+     "  P1 P2   sent as is\n"
+     "  DATA    at most 208 bytes\n",
+     "nfcinit dep 0 0x11 0x22 aa bb cc", &Dep_Command, true},
+    {"dsl", "", "DSL_REQ: deselect the target", "", "nfcinit dsl", &Dsl_Command, true},
+    {"wup", "", "WUP_REQ: wake the target", "", "nfcinit wup", &Wup_Command, true},
+    {"rls", "P1 P2", "RLS_REQ: release the target", "  P1 P2   sent as is\n", "nfcinit rls 0 0",
+     &Rls_Command, true},
+    {"target", "", "Target: query the module about the target; prints the reply copied out", "",
+     "nfcinit target", &Target_Command, true},
+    {"session", "", "find, query, exchange, deselect, wake, exchange, release",
+     "  stops at the first step that does not succeed\n", "nfcinit session --trace",
+     &Session_Command, true},
+    {"run", "FILE|-", "run one subcommand a line from FILE or standard input",
+     "  FILE    a script: one subcommand a line, without nfcinit and options;\n"
+     "          blank lines and # comments are skipped\n"
+     "  -       the script comes from standard input\n"
+     "  Stops at the first failing line and names it; -k goes on.\n",
+     "nfcinit run script.txt", &Run_Command, false},
     {"decode", "[--command|--reply] HEX...", "name the fields of a command or reply frame",
-     &Decode_Command, true},
-    {"help", "", "show this text", &Help_Command, true},
+     "  HEX     the frame, 1 to 255 bytes; byte 1 20 or 21 reads as a command,\n"
+     "          anything else as a reply\n"
+     "  --command, --reply   read it as told\n",
+     "nfcinit decode 08 21 03 11 22 aa bb cc", &Decode_Command, true},
+    {"help", "[SUBCOMMAND]", "show this text, or one subcommand's", "", "nfcinit help dep",
+     &Help_Command, true},
+    {"version", "", "show the version of nfcinit (and of nfcinit.dll on Windows)", "",
+     "nfcinit version", &Version_Command, true},
 };
+
+const Subcommand* Find_Subcommand(const std::string& name) {
+  for (const Subcommand& subcommand : kSubcommands)
+    if (name == subcommand.name) return &subcommand;
+  return nullptr;
+}
+
+std::string Form(const Subcommand& subcommand) {
+  return *subcommand.arguments == '\0' ? std::string(subcommand.name)
+                                       : std::string(subcommand.name) + " " + subcommand.arguments;
+}
+
+const char kValues[] =
+    "Values are 0 to 255, in decimal (17) or hex (0x11).  DATA and HEX are bytes\n"
+    "in hex, each two digits, written as aa bb cc, aabbcc, 0xaa 0xbb 0xcc or\n"
+    "aa:bb:cc.\n";
 
 }  // namespace
 
@@ -37,24 +82,25 @@ std::string Usage_Text() {
       "\n"
       "subcommands:\n";
   for (const Subcommand& subcommand : kSubcommands) {
-    std::string form = std::string(subcommand.name) + " " + subcommand.arguments;
+    std::string form = Form(subcommand);
     form.resize(std::max<std::size_t>(form.size() + 1, 46), ' ');
     text += "  " + form + subcommand.summary + "\n";
   }
-  text +=
-      "\n"
-      "Values are 0 to 255, in decimal (17) or hex (0x11); DATA is hex byte pairs\n"
-      "(aa bb cc or aabbcc), at most 204 bytes for find-target and 208 for dep.\n"
-      "\n"
-      "options (anywhere on the line):\n"
-      "  --trace             print every frame both ways with its fields\n"
-      "  --handle N          the handle passed to the antenna interface (default 0)\n"
-      "  -k, --keep-going    run: go on after a failing line\n";
+  text += std::string("\n") + kValues +
+          "\n"
+          "options (anywhere on the line):\n"
+          "  --trace             print every frame both ways with its fields\n"
+          "  --json              print one JSON object a line for each operation\n"
+          "  --handle N          the handle passed to the antenna interface (default 0)\n"
+          "  -k, --keep-going    run: go on after a failing line\n"
+          "  --help, -h          this text; after a subcommand, that subcommand's\n"
+          "  --version           the version of nfcinit (and of nfcinit.dll)\n";
   if (Loads_Dll()) text += "  --dll PATH          load this nfcinit.dll instead of the one found\n";
   text +=
       "\n"
       "exit codes: 0 success, 1 module status, 2 failed transfer, 3 usage error,\n"
-      "            4 nfcinit.dll or ANTINTERFACE.DLL cannot be used\n"
+      "            4 nfcinit.dll or ANTINTERFACE.DLL cannot be used,\n"
+      "            5 standard output could not be written\n"
       "\n"
       "Each nfcinit process talks to a module of its own: chain operations with\n"
       "run or session.  The simulated module reads its settings from NFCINIT_SIM,\n"
@@ -62,23 +108,44 @@ std::string Usage_Text() {
   return text;
 }
 
+std::string Subcommand_Usage_Text(const std::string& name) {
+  const Subcommand* subcommand = Find_Subcommand(name);
+  if (subcommand == nullptr)
+    throw Usage_Error("help: unknown subcommand " + Shown(name) +
+                      "; run nfcinit help for the list");
+  std::string text =
+      "usage: nfcinit [OPTIONS] " + Form(*subcommand) + "\n" + subcommand->summary + "\n";
+  if (*subcommand->details != '\0') text += std::string("\n") + subcommand->details;
+  const std::string arguments = subcommand->arguments;
+  if (arguments.find("P1") != std::string::npos || arguments.find("HEX") != std::string::npos)
+    text += std::string("\n") + kValues;
+  text += std::string("\nexample: ") + subcommand->example + "\n";
+  return text;
+}
+
+Words Subcommand_Names() {
+  Words names;
+  for (const Subcommand& subcommand : kSubcommands) names.emplace_back(subcommand.name);
+  return names;
+}
+
 Outcome Help_Command(Host& /*host*/, const Words& words) {
-  Expect_Arguments(words, 0, 0, "");
-  std::cout << Usage_Text();
+  Expect_Arguments(words, 0, 1, "[SUBCOMMAND]");
+  std::cout << (words.size() == 1 ? Usage_Text() : Subcommand_Usage_Text(words[1]));
   return Outcome::kSuccess;
 }
 
 Outcome Run_Subcommand(Host& host, const Words& words, bool from_script) {
-  for (const Subcommand& subcommand : kSubcommands) {
-    if (words[0] != subcommand.name) continue;
-    if (from_script && !subcommand.in_scripts)
+  const Subcommand* subcommand = Find_Subcommand(words[0]);
+  if (subcommand != nullptr) {
+    if (from_script && !subcommand->in_scripts)
       throw Usage_Error(words[0] + ": cannot be used in a script; list its lines in this one");
     if (words[0] != "decode") {
       for (const std::string& word : words)
         if (word == "--command" || word == "--reply")
           throw Usage_Error(word + " only applies to decode");
     }
-    return subcommand.run(host, words);
+    return subcommand->run(host, words);
   }
-  throw Usage_Error("unknown subcommand \"" + words[0] + "\"; run nfcinit help for the list");
+  throw Usage_Error("unknown subcommand " + Shown(words[0]) + "; run nfcinit help for the list");
 }

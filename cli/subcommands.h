@@ -22,6 +22,7 @@ Outcome Session_Command(Host& host, const Words& words);
 Outcome Run_Command(Host& host, const Words& words);
 Outcome Decode_Command(Host& host, const Words& words);
 Outcome Help_Command(Host& host, const Words& words);
+Outcome Version_Command(Host& host, const Words& words);
 
 // Runs the subcommand named by words[0]; from_script refuses those that a
 // script line may not run.
@@ -30,7 +31,12 @@ Outcome Run_Subcommand(Host& host, const Words& words, bool from_script);
 // Prints "DEP_REQ: success (0)" and the like; returns the result's outcome.
 Outcome Report_Result(Host& host, const std::string& operation, int result);
 
-// The usage text of `nfcinit help`.
+// The usage text of `nfcinit help`, and of `nfcinit help SUBCOMMAND`
+// (Usage_Error for a name that is none).
 std::string Usage_Text();
+std::string Subcommand_Usage_Text(const std::string& name);
+
+// Every subcommand's name, in the order help lists them.
+Words Subcommand_Names();
 
 #endif

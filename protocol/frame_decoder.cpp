@@ -30,8 +30,9 @@ std::string Header_Fields(const Bytes& frame) {
 
 void Note_Length_Mismatch(const Bytes& frame, Lines* lines) {
   if (frame[kFrameLength] != frame.size())
-    lines->push_back("length byte says " + std::to_string(frame[kFrameLength]) + " but there are " +
-                     std::to_string(frame.size()) + " bytes");
+    lines->push_back("length byte says " + std::to_string(frame[kFrameLength]) + " but there " +
+                     (frame.size() == 1 ? std::string("is 1 byte")
+                                        : "are " + std::to_string(frame.size()) + " bytes"));
 }
 
 // A presence nibble and a value nibble: "present, 7", "absent", or the byte

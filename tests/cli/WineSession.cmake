@@ -32,6 +32,24 @@ function(nfcinit_wine_case name folder exit_code)
     ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT};${arg_ENVIRONMENT}")
 endfunction()
 
+# sh -c LINE, where LINE runs Wine as "$1" (for redirections and bytes that
+# a command line of CMake cannot carry); the rest as nfcinit_wine_case.
+# LINE must hold neither | nor ;.
+function(nfcinit_wine_shell_case name folder exit_code line)
+  cmake_parse_arguments(PARSE_ARGV 4 arg "" "" "EXPECT;ENVIRONMENT")
+  set(definitions)
+  foreach(expectation IN LISTS arg_EXPECT)
+    list(APPEND definitions -D${expectation})
+  endforeach()
+  add_test(NAME nfcinit_wine_${name}
+    COMMAND ${CMAKE_COMMAND} "-DCOMMAND=sh|-c|${line}|sh|${NFCINIT_WINE}"
+            -DEXIT_CODE=${exit_code} ${definitions} -P ${expect_run}
+    WORKING_DIRECTORY ${folder})
+  set_tests_properties(nfcinit_wine_${name} PROPERTIES
+    FIXTURES_REQUIRED nfcinit_wine TIMEOUT 60
+    ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT};${arg_ENVIRONMENT}")
+endfunction()
+
 # The session and the simulated module's settings, with the real DLLs.
 set(session ${NFCINIT_SIMULATED_SESSION_DIR})
 nfcinit_wine_case(session_trace ${session} 0 ARGUMENTS session --trace
@@ -40,10 +58,78 @@ nfcinit_wine_case(session_stops_at_a_lost_reply ${session} 2 ARGUMENTS session
   ENVIRONMENT NFCINIT_SIM=reply=none@3
   EXPECT "STDOUT_REGEX=DEP_REQ: failed transfer \\(-1\\)"
          "STDERR_REGEX=^nfcinit: session stopped at step 3 of 7" STDERR_LINES=1)
-nfcinit_wine_case(bad_setting ${session} 2 ARGUMENTS dsl ENVIRONMENT NFCINIT_SIM=send=often
-  EXPECT "STDERR_REGEX=^nfcinit simulator: bad NFCINIT_SIM setting: send: \"often\"" STDERR_LINES=1)
+nfcinit_wine_case(bad_setting ${session} 3 ARGUMENTS dsl ENVIRONMENT NFCINIT_SIM=send=often
+  EXPECT "STDERR_REGEX=^nfcinit: bad NFCINIT_SIM setting: send: \"often\"" STDOUT_REGEX=^$
+         STDERR_LINES=1)
 nfcinit_wine_case(usage_error ${session} 3 ARGUMENTS dep 0 0 0 zz
   EXPECT "STDERR_REGEX=^nfcinit: dep: data \"zz\" is not hex" STDERR_LINES=1)
+
+# --json against --trace, with nfcinit.exe and the real nfcinit.dll.
+find_program(NFCINIT_PYTHON python3 REQUIRED)
+add_test(NAME nfcinit_wine_json_matches_trace
+  COMMAND ${NFCINIT_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_json.py ${NFCINIT_WINE} nfcinit.exe
+  WORKING_DIRECTORY ${session})
+set_tests_properties(nfcinit_wine_json_matches_trace PROPERTIES
+  FIXTURES_REQUIRED nfcinit_wine TIMEOUT 120 ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT}")
+
+# The bash completion offers what nfcinit.exe's help lists (installing is
+# checked natively).
+add_test(NAME nfcinit_wine_bash_completion
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/completion_test.sh
+          ${PROJECT_SOURCE_DIR}/cli/completion/nfcinit.bash - ${NFCINIT_WINE}
+          ${session}/nfcinit.exe)
+set_tests_properties(nfcinit_wine_bash_completion PROPERTIES
+  FIXTURES_REQUIRED nfcinit_wine TIMEOUT 60 ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT}")
+
+# What a user may get wrong, each in one line of standard error.
+nfcinit_wine_case(folder_as_script ${session} 3 ARGUMENTS run .
+  EXPECT "STDERR_REGEX=^nfcinit: run: \"\\.\" is a folder, not a script" STDERR_LINES=1)
+nfcinit_wine_shell_case(folder_as_standard_input ${session} 3 [=["$1" nfcinit.exe run - < .]=]
+  EXPECT "STDERR_REGEX=^nfcinit: run: (standard input is a folder|cannot read standard input)"
+         STDERR_LINES=1)
+nfcinit_wine_shell_case(nul_byte_in_a_script ${session} 3
+  [=[printf dsl > nul-byte.txt && head -c 1 /dev/zero >> nul-byte.txt && printf garbage >> nul-byte.txt && "$1" nfcinit.exe run - < nul-byte.txt]=]
+  EXPECT "STDERR_REGEX=^nfcinit: run stopped at standard input line 1 \"dsl\\\\0garbage\": a NUL byte at column 4"
+         STDOUT_REGEX=^$ STDERR_LINES=1)
+string(ASCII 27 escape)
+string(ASCII 13 carriage_return)
+file(WRITE ${cases}/control-bytes.txt "${escape}[31mfrob${carriage_return}x\n")
+nfcinit_wine_case(control_bytes_escaped ${session} 3 ARGUMENTS run ${cases}/control-bytes.txt
+  EXPECT "STDERR_REGEX=line 1 \"\\\\x1b.31mfrob\\\\rx\": unknown subcommand \"\\\\x1b.31mfrob\"; run nfcinit help for the list\n$"
+         STDERR_LINES=1)
+string(REPEAT "a" 10000000 huge_word)
+file(WRITE ${cases}/huge-line.txt "dep 0 0 0 ${huge_word}z\n")
+nfcinit_wine_case(huge_line_cut ${session} 3 ARGUMENTS run ${cases}/huge-line.txt
+  EXPECT "STDERR_REGEX=\"dep 0 0 0 a+[.][.][.]\" \\(10000011 bytes\\): dep: data \"a+[.][.][.]\" \\(10000001 bytes\\) is not hex[^\n]*\n$"
+         STDERR_LINES=1)
+nfcinit_wine_shell_case(help_to_a_full_device ${session} 5 [=["$1" nfcinit.exe help > /dev/full]=]
+  EXPECT "STDERR_REGEX=^nfcinit: cannot write to standard output" STDERR_LINES=1)
+nfcinit_wine_shell_case(result_to_a_full_device ${session} 5
+  [=["$1" nfcinit.exe find-target 0 0 0 0 0 0 0 0 > /dev/full]=]
+  EXPECT "STDERR_REGEX=^nfcinit: cannot write to standard output" STDERR_LINES=1)
+nfcinit_wine_shell_case(decode_an_empty_word ${session} 3 [=["$1" nfcinit.exe decode ""]=]
+  EXPECT "STDERR_REGEX=^nfcinit: decode: no frame given" STDOUT_REGEX=^$ STDERR_LINES=1)
+file(WRITE ${cases}/keep-going.txt "dsl\nwup\n")
+nfcinit_wine_case(keep_going_names_each_failure_once ${session} 1
+  ARGUMENTS -k run ${cases}/keep-going.txt
+  EXPECT "STDOUT_REGEX=^DSL_REQ: module status 0x22 [^\n]*\nWUP_REQ: module status 0x22 [^\n]*\n$"
+         "STDERR_REGEX=^nfcinit: [^\n]*keep-going.txt line 1 \"dsl\" failed \\(module status, exit 1\\)\nnfcinit: [^\n]*keep-going.txt line 2 \"wup\" failed \\(module status, exit 1\\)\nnfcinit: run: 2 lines of [^\n]*keep-going.txt failed, the first at line 1\n$"
+         STDERR_LINES=3)
+nfcinit_wine_case(arguments_counted ${session} 3 ARGUMENTS run
+  EXPECT "STDERR_REGEX=^nfcinit: run: no arguments given, 1 argument needed; write run FILE[|]-\n$"
+         STDERR_LINES=1)
+
+# help SUBCOMMAND, and the versions of nfcinit.exe and of the nfcinit.dll
+# it loaded, read from the DLL's version resource.
+nfcinit_wine_case(help_of_a_subcommand ${session} 0 ARGUMENTS rls --help
+  EXPECT "STDOUT_REGEX=^usage: nfcinit \\[OPTIONS\\] rls P1 P2\n[^\n]*\n\n  P1 P2   sent as is\n.*\nexample: nfcinit rls 0 0\n$"
+         STDERR_LINES=0)
+set(dll_version "nfcinit.dll 1[.]0[.]0[.]0: [^\n]*simulated-session.nfcinit.dll")
+nfcinit_wine_case(version ${session} 0 ARGUMENTS --version
+  EXPECT "STDOUT_REGEX=^nfcinit.exe 1[.]0[.]0\n${dll_version}\n$" STDERR_LINES=0)
+nfcinit_wine_case(version_without_nfcinit_dll ${cases}/lonely 4 ARGUMENTS version
+  EXPECT "STDOUT_REGEX=^nfcinit.exe 1[.]0[.]0\n$" "STDERR_REGEX=^nfcinit: nfcinit.dll was not found"
+         STDERR_LINES=1)
 
 # DLLs that cannot be used.
 set(x64_dll ${cases}/x64-nfcinit/nfcinit.dll)
@@ -67,6 +153,8 @@ nfcinit_add_mingw_dll(nfcinit_case_c_named_antenna OUTPUT_NAME ANTINTERFACE
 
 set(real_dll $<TARGET_FILE:nfcinit>)
 nfcinit_case_folder(lonely)
+nfcinit_case_folder(folder-as-nfcinit)
+file(MAKE_DIRECTORY ${cases}/folder-as-nfcinit/nfcinit.dll)
 nfcinit_case_folder(no-antenna FILES ${real_dll} DEPENDS nfcinit)
 nfcinit_case_folder(x64-nfcinit DEPENDS nfcinit_case_x64_dll)
 nfcinit_case_folder(text)
@@ -113,6 +201,10 @@ nfcinit_wine_case(antenna_dll_without_the_imports ${cases}/c-named-antenna 4 ARG
 # and it cannot trace.
 nfcinit_wine_case(silent_antenna ${cases}/silent-antenna 2 ARGUMENTS dsl
   EXPECT "STDOUT_REGEX=^DSL_REQ: failed transfer \\(-1\\)" STDERR_LINES=0)
+# --json there: the frames cannot be seen, so they are null, not made up.
+nfcinit_wine_case(json_without_the_simulator ${cases}/silent-antenna 2 ARGUMENTS --json dsl
+  EXPECT "STDOUT_REGEX=^{\"operation\":\"DSL_REQ\",\"arguments\":{\"handle\":0},\"sent\":null,\"received\":null,\"result\":-1,\"meaning\":\"failed transfer \\(-1\\)[^\n]*\"}\n$"
+         STDERR_LINES=0)
 nfcinit_wine_case(trace_needs_the_simulator ${cases}/silent-antenna 4 ARGUMENTS --trace dsl
   EXPECT "STDERR_REGEX=--trace: the ANTINTERFACE.DLL that nfcinit.dll loaded is not the simulated module"
          ${one_line})
@@ -120,5 +212,11 @@ nfcinit_wine_case(trace_needs_the_simulator ${cases}/silent-antenna 4 ARGUMENTS 
 file(RELATIVE_PATH session_dll ${cases}/lonely ${session}/nfcinit.dll)
 nfcinit_wine_case(dll_option ${cases}/lonely 1 ARGUMENTS --dll ${session_dll} dsl
   EXPECT "STDOUT_REGEX=^DSL_REQ: module status 0x22 \\(34\\)" STDERR_LINES=0)
+nfcinit_wine_case(folder_as_nfcinit_dll ${cases}/folder-as-nfcinit 4 ARGUMENTS dsl
+  EXPECT "STDERR_REGEX=^nfcinit: [^\n]*folder-as-nfcinit.nfcinit.dll is a folder, not a DLL; move it away from there, or name nfcinit.dll with --dll PATH\n$"
+         ${one_line})
+nfcinit_wine_case(dll_option_folder ${cases}/lonely 4 ARGUMENTS --dll . dsl
+  EXPECT "STDERR_REGEX=^nfcinit: --dll: [^\n]*lonely is a folder, not a DLL; give the path of nfcinit.dll itself\n$"
+         ${one_line})
 nfcinit_wine_case(dll_option_missing ${cases}/lonely 4 ARGUMENTS --dll nowhere/nfcinit.dll dsl
   EXPECT "STDERR_REGEX=^nfcinit: --dll: [^\n]*nowhere.nfcinit.dll does not exist" ${one_line})

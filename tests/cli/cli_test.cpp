@@ -1,6 +1,7 @@
 // nfcinit run as a user runs it: each subcommand, its exit code, and the
 // one line of each error message.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <ostream>
@@ -22,7 +23,13 @@ struct Cli_Case {
   std::vector<std::string> err;  // must appear in standard error, in this order
   int err_lines;                 // how many lines standard error holds
   std::string absent = {};       // must not appear in standard output
+  Redirections redirections = {};
 };
+
+// A line no terminal can show whole: NUL, escape and carriage return, and
+// a word of ten million bytes.
+const std::string kNulLine("dsl\0garbage\n", 12);
+const std::string kHugeWord(10000000, 'a');
 
 // n bytes 00 01 02 ... as one hex word.
 std::string Fill(int count) {
@@ -181,15 +188,26 @@ const std::vector<Cli_Case> kCases = {
      {"DSL_REQ: failed transfer (-1)"},
      {},
      0},
-    {"ABadSettingIsNamedAndTheTransferFails",
+    {"ABadSettingIsAUsageErrorBeforeAnyTransfer",
      {"session"},
      "targets=xyz",
      "",
-     2,
-     {"Find_Target: failed transfer (-1)"},
-     {"nfcinit simulator: bad NFCINIT_SIM setting: targets: \"xyz\" is not an identifier",
-      "every transfer fails until it is fixed\n", "session stopped at step 1"},
-     2},
+     3,
+     {},
+     {"nfcinit: bad NFCINIT_SIM setting: targets: \"xyz\" is not an identifier; give 1 to 10 "
+      "bytes in hex",
+      "; fix it, or unset NFCINIT_SIM\n"},
+     1,
+     "Find_Target"},
+    {"ABadSettingStopsAScriptInOneLine",
+     {"-k", "run", "-"},
+     "send=often",
+     "dsl\nwup\n",
+     3,
+     {},
+     {"nfcinit: bad NFCINIT_SIM setting: send: \"often\""},
+     1,
+     "REQ"},
 
     // Scripts
     {"RunStopsAtTheFirstFailureAndNamesTheLine",
@@ -198,8 +216,7 @@ const std::vector<Cli_Case> kCases = {
      "find-target 0 0 0 0 0 0 0 0\n\n# deselect, then talk to it anyway\ndsl\ndep 0 0 0 aa\nwup\n",
      1,
      {"Find_Target: success (0)\n", "DSL_REQ: success (0)\n", "DEP_REQ: module status 0x23"},
-     {"nfcinit: run stopped at standard input line 5 \"dep 0 0 0 aa\": DEP_REQ: module status "
-      "0x23 (35)"},
+     {"nfcinit: run stopped at standard input line 5 \"dep 0 0 0 aa\" (module status, exit 1)\n"},
      1,
      "WUP_REQ: "},
     {"RunStopsAtAMalformedLine",
@@ -217,8 +234,8 @@ const std::vector<Cli_Case> kCases = {
      "dsl\nfind-target 0 0 0 0 0 0 0 0\nfrob\nrls 0 0\n",
      1,
      {"DSL_REQ: module status 0x22", "Find_Target: success (0)\n", "RLS_REQ: success (0)\n"},
-     {"standard input line 1 \"dsl\" failed: DSL_REQ: module status 0x22",
-      "standard input line 3 \"frob\" failed: unknown subcommand \"frob\"",
+     {"nfcinit: standard input line 1 \"dsl\" failed (module status, exit 1)\n",
+      "nfcinit: standard input line 3 \"frob\" failed: unknown subcommand \"frob\"",
       "2 lines of standard input failed, the first at line 1\n"},
      3},
     {"RunTakesWindowsLineEndingsAndSessions",
@@ -243,8 +260,64 @@ const std::vector<Cli_Case> kCases = {
      "",
      3,
      {},
-     {"nfcinit: run: cannot read \"/nonexistent/script.txt\"; give a readable file, or - for "
-      "standard input\n"},
+     {"nfcinit: run: cannot read \"/nonexistent/script.txt\": No such file or directory; give a "
+      "script file, or - for standard input\n"},
+     1},
+    {"RunRefusesAFolder",
+     {"run", "."},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: run: \".\" is a folder, not a script; give a script file, or - for standard "
+      "input\n"},
+     1},
+    {"RunRefusesAFolderAsStandardInput",
+     {"run", "-"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: run: standard input is a folder, not a script"},
+     1,
+     {},
+     {"."}},
+    {"RunRefusesALineWithANulByte",
+     {"run", "-"},
+     nullptr,
+     kNulLine,
+     3,
+     {},
+     {"nfcinit: run stopped at standard input line 1 \"dsl\\0garbage\": a NUL byte at column 4; a "
+      "script is text, one subcommand a line\n"},
+     1,
+     "DSL_REQ"},
+    {"RunSkipsAByteOrderMark",
+     {"run", "-"},
+     nullptr,
+     "\xEF\xBB\xBF"
+     "find-target 0 0 0 0 0 0 0 0\n",
+     0,
+     {"Find_Target: success (0)\n"},
+     {},
+     0},
+    {"RunShowsAHugeBadLineCut",
+     {"run", "-"},
+     nullptr,
+     "dep 0 0 0 " + kHugeWord + "z\n",
+     3,
+     {},
+     {"nfcinit: run stopped at standard input line 1 \"dep 0 0 0 aaaaaaaaaaaaaaaaaaaaaa...\" "
+      "(10000011 bytes): dep: data \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\" (10000001 bytes) is "
+      "not hex"},
+     1},
+    {"RunWithoutAScript",
+     {"run"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: run: no arguments given, 1 argument needed; write run FILE|-\n"},
      1},
 
     // Decoding
@@ -278,7 +351,53 @@ const std::vector<Cli_Case> kCases = {
 
     // Help
     {"Help", {"help"}, nullptr, "", 0, {"usage: nfcinit", "session", "exit codes"}, {}, 0},
-    {"HelpOption", {"dsl", "--help"}, nullptr, "", 0, {"usage: nfcinit"}, {}, 0},
+    {"HelpOption", {"--help"}, nullptr, "", 0, {"usage: nfcinit", "exit codes"}, {}, 0},
+    {"HelpOfASubcommand",
+     {"help", "dep"},
+     nullptr,
+     "",
+     0,
+     {"usage: nfcinit [OPTIONS] dep MODE P1 P2 [DATA...]\n", "MODE    0 sends command code 03",
+      "DATA    at most 208 bytes\n", "Values are 0 to 255",
+      "example: nfcinit dep 0 0x11 0x22 aa bb cc\n"},
+     {},
+     0,
+     "exit codes"},
+    {"HelpOptionAfterASubcommand",
+     {"find-target", "--help"},
+     nullptr,
+     "",
+     0,
+     {"usage: nfcinit [OPTIONS] find-target P1 P2 P3 P4 P5 P6 P7 P8 [DATA...]\n",
+      "DATA    at most 204 bytes\n", "example: nfcinit find-target 0 0 0 0 0 0 0 0\n"},
+     {},
+     0,
+     "Find_Target: success"},
+    {"HelpOfAnUnknownSubcommand",
+     {"help", "frob"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: help: unknown subcommand \"frob\"; run nfcinit help for the list\n"},
+     1},
+    {"VersionOption",
+     {"--version"},
+     nullptr,
+     "",
+     0,
+     {"nfcinit 1.0.0 (library and simulated module built in)\n"},
+     {},
+     0},
+    {"VersionSubcommand", {"version"}, nullptr, "", 0, {"nfcinit 1.0.0 ("}, {}, 0},
+    {"VersionTakesNoArguments",
+     {"version", "1"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"version: takes no arguments"},
+     1},
 
     // Bad input: one line saying what is wrong and what to do
     {"NoSubcommand", {}, nullptr, "", 3, {}, {"nfcinit: no subcommand given; run nfcinit help"}, 1},
@@ -297,7 +416,8 @@ const std::vector<Cli_Case> kCases = {
      "",
      3,
      {},
-     {"nfcinit: dep: 2 of 3 arguments given; write dep MODE P1 P2 [DATA...]\n"},
+     {"nfcinit: dep: 2 arguments given, at least 3 arguments needed; write dep MODE P1 P2 "
+      "[DATA...]\n"},
      1},
     {"TooManyArguments",
      {"rls", "1", "2", "3"},
@@ -396,6 +516,14 @@ const std::vector<Cli_Case> kCases = {
      {},
      {"--handle needs a value; write --handle VALUE\n"},
      1},
+    {"JsonAndTraceTogether",
+     {"--json", "--trace", "dsl"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: --json and --trace both write to standard output; give one of them\n"},
+     1},
     {"KeepGoingOutsideRun",
      {"-k", "dsl"},
      nullptr,
@@ -429,6 +557,65 @@ const std::vector<Cli_Case> kCases = {
      {"decode: give --command or --reply, not both\n"},
      1},
     {"DecodeNothing", {"decode"}, nullptr, "", 3, {}, {"decode: no frame given"}, 1},
+    {"DecodeAnEmptyWord", {"decode", ""}, nullptr, "", 3, {}, {"decode: no frame given"}, 1, "<<<"},
+    {"DecodeCountsOneByte",
+     {"decode", "03"},
+     nullptr,
+     "",
+     0,
+     {"length byte says 3 but there is 1 byte\n"},
+     {},
+     0},
+
+    // What the user wrote, shown escaped and cut
+    {"ControlBytesAreEscaped",
+     {"\x1b[31mfrob\r"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: unknown subcommand \"\\x1b[31mfrob\\r\"; run nfcinit help for the list\n"},
+     1},
+    {"AHugeArgumentIsCut",
+     {"dep", "0", "0", std::string(100000, '9')},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: dep: P2 \"99999999999999999999999999999999...\" (100000 bytes) is out of range"},
+     1},
+
+    // Output that cannot be written
+    {"HelpToAFullDevice",
+     {"help"},
+     nullptr,
+     "",
+     5,
+     {},
+     {"nfcinit: cannot write to standard output: No space left on device\n"},
+     1,
+     {},
+     {nullptr, "/dev/full"}},
+    {"AResultToAFullDevice",
+     {"find-target", "0", "0", "0", "0", "0", "0", "0", "0"},
+     nullptr,
+     "",
+     5,
+     {},
+     {"nfcinit: cannot write to standard output"},
+     1,
+     {},
+     {nullptr, "/dev/full"}},
+    {"AScriptToAFullDevice",
+     {"run", "-"},
+     nullptr,
+     kAllOperations,
+     5,
+     {},
+     {"nfcinit: cannot write to standard output"},
+     1,
+     {},
+     {nullptr, "/dev/full"}},
     {"DecodeTooLong",
      {"decode", Fill(200), Fill(56)},
      nullptr,
@@ -442,8 +629,25 @@ const std::vector<Cli_Case> kCases = {
 void PrintTo(const Cli_Case& test_case, std::ostream* os) { *os << test_case.name; }
 
 Process_Result Run_Nfcinit(const std::vector<std::string>& arguments, const char* settings,
-                           const std::string& input) {
-  return Run_Process(NFCINIT_PROGRAM, arguments, settings, input);
+                           const std::string& input, Redirections redirections = {}) {
+  return Run_Process(NFCINIT_PROGRAM, arguments, settings, input, redirections);
+}
+
+// Where standard error breaks the rule of short, printable lines; "".
+std::string Unreadable_Error(const std::string& err) {
+  constexpr std::size_t kLongestLine = 300;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < err.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(err[i]);
+    if (byte == '\n') {
+      line_start = i + 1;
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7F)
+      return "control byte " + std::to_string(byte) + " at " + std::to_string(i);
+    if (i - line_start >= kLongestLine) return "a line longer than " + std::to_string(kLongestLine);
+  }
+  return "";
 }
 
 // Each of parts in text, in order; the first one missing, or "".
@@ -467,13 +671,17 @@ class CliCase : public testing::TestWithParam<Cli_Case> {};
 
 TEST_P(CliCase, Runs) {
   const Cli_Case& c = GetParam();
-  const Process_Result result = Run_Nfcinit(c.arguments, c.settings, c.input);
-  const std::string printed = "\n--- stdout\n" + result.out + "--- stderr\n" + result.err;
+  const Process_Result result = Run_Nfcinit(c.arguments, c.settings, c.input, c.redirections);
+  const std::string printed =
+      result.err.size() < 4096
+          ? "\n--- stdout\n" + result.out.substr(0, 4096) + "--- stderr\n" + result.err
+          : "\n(output too long to show)";
   ASSERT_EQ(result.signal, 0) << "killed by signal " << result.signal << printed;
   EXPECT_EQ(result.exit_code, c.exit_code) << printed;
   EXPECT_EQ(Missing_In_Order(result.out, c.out), "") << "not on stdout" << printed;
   EXPECT_EQ(Missing_In_Order(result.err, c.err), "") << "not on stderr" << printed;
   EXPECT_EQ(Line_Count(result.err), c.err_lines) << printed;
+  EXPECT_EQ(Unreadable_Error(result.err), "") << printed;
   if (!c.absent.empty()) {
     EXPECT_EQ(result.out.find(c.absent), std::string::npos) << c.absent << printed;
   }
@@ -512,14 +720,134 @@ TEST(Session, PrintsTheSameResultsWithoutTheTrace) {
   EXPECT_EQ(Run_Nfcinit({"session"}, nullptr, "").out, untraced);
 }
 
+// The hex forms people paste, as decode reads them (every subcommand's
+// DATA is read the same way): the bytes, or the start of the refusal.
+struct Hex_Form {
+  std::vector<std::string> words;
+  std::string bytes;    // as ">>> " shows them; "" for a refusal
+  std::string refusal;  // after "nfcinit: decode: data "
+};
+
+const Hex_Form kHexForms[] = {
+    {{"08 21 03"}, "08 21 03", ""},
+    {{"082103"}, "08 21 03", ""},
+    {{"08\t2103"}, "08 21 03", ""},
+    {{"0x08", "0x21", "0x03"}, "08 21 03", ""},
+    {{"0x08 0X21 0xaB"}, "08 21 ab", ""},
+    {{"08:21:03"}, "08 21 03", ""},
+    {{"08:21", "03", "AA:bb"}, "08 21 03 aa bb", ""},
+    {{"0x8", "0x21"}, "", "\"0x8\" has an odd number of hex digits"},
+    {{"082"}, "", "\"082\" has an odd number of hex digits"},
+    {{"0x0821"}, "", "\"0x0821\" has more than one byte after 0x"},
+    {{"0x08", "21"}, "", "\"21\" is written otherwise than the bytes before it"},
+    {{"08 0x21"}, "", "\"0x21\" is written otherwise than the bytes before it"},
+    {{"0821:03"}, "", "\"0821:03\" does not split into single bytes at its colons"},
+    {{"08::21"}, "", "\"08::21\" does not split into single bytes"},
+    {{":08"}, "", "\":08\" does not split into single bytes"},
+    {{"08:"}, "", "\"08:\" does not split into single bytes"},
+    {{"8:21"}, "", "\"8:21\" does not split into single bytes"},
+    {{"0x"}, "", "\"0x\" is not hex"},
+    {{"0x08:0x21"}, "", "\"0x08:0x21\" is not hex"},
+    {{"08,21"}, "", "\"08,21\" is not hex"},
+};
+
+TEST(HexForms, ReadAsTheSameBytesOrRefusedWhenAmbiguous) {
+  for (const Hex_Form& form : kHexForms) {
+    std::vector<std::string> arguments = {"decode", "--command"};
+    arguments.insert(arguments.end(), form.words.begin(), form.words.end());
+    const Process_Result result = Run_Nfcinit(arguments, nullptr, "");
+    const std::string shown = form.words[0] + (form.words.size() > 1 ? " ..." : "");
+    if (form.refusal.empty()) {
+      EXPECT_EQ(result.exit_code, 0) << shown << "\n" << result.err;
+      EXPECT_EQ(result.out.substr(0, result.out.find('\n')), ">>> " + form.bytes) << shown;
+    } else {
+      EXPECT_EQ(result.exit_code, 3) << shown;
+      EXPECT_EQ(result.err.rfind("nfcinit: decode: data " + form.refusal, 0), 0u) << shown << "\n"
+                                                                                  << result.err;
+      EXPECT_EQ(result.out, "") << shown;
+    }
+  }
+}
+
+// Identifiers in the simulated module's settings take the same forms.
+TEST(HexForms, TargetIdentifiersMayBeWrittenWithColons) {
+  const Process_Result result =
+      Run_Nfcinit({"--trace", "find-target", "1", "0", "0", "0", "0", "0", "0", "0"},
+                  "targets=01:02,A1:b2:c3", "");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("found target 1, identifier (3): a1 b2 c3\n"), std::string::npos)
+      << result.out;
+}
+
+// The subcommands that help lists, from its text.
+std::vector<std::string> Listed_Subcommands() {
+  std::istringstream help(Run_Nfcinit({"help"}, nullptr, "").out);
+  std::vector<std::string> names;
+  bool in_list = false;
+  for (std::string line; std::getline(help, line);) {
+    if (line == "subcommands:") {
+      in_list = true;
+    } else if (in_list && line.rfind("  ", 0) == 0) {
+      names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    } else if (in_list) {
+      break;
+    }
+  }
+  return names;
+}
+
+// Each subcommand has help of its own, and its example is a command line
+// nfcinit takes.
+TEST(Help, EverySubcommandHasItsOwnHelpWithAnExampleThatRuns) {
+  const std::vector<std::string> names = Listed_Subcommands();
+  ASSERT_FALSE(names.empty());
+  const std::string folder = testing::TempDir();
+  ASSERT_EQ(chdir(folder.c_str()), 0) << folder;
+  std::ofstream("script.txt") << "find-target 0 0 0 0 0 0 0 0\n";
+  for (const std::string& name : names) {
+    const Process_Result help = Run_Nfcinit({"help", name}, nullptr, "");
+    EXPECT_EQ(help.exit_code, 0) << name;
+    EXPECT_EQ(help.out.rfind("usage: nfcinit [OPTIONS] " + name, 0), 0u) << help.out;
+    EXPECT_EQ(Run_Nfcinit({name, "--help"}, nullptr, "").out, help.out) << name;
+    const std::size_t example = help.out.find("example: nfcinit ");
+    ASSERT_NE(example, std::string::npos) << help.out;
+    std::istringstream words(
+        help.out.substr(example + 17, help.out.find('\n', example) - example - 17));
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;) arguments.push_back(word);
+    const Process_Result run = Run_Nfcinit(arguments, nullptr, "");
+    EXPECT_NE(run.exit_code, 3) << name << ": " << run.err;
+    EXPECT_EQ(run.err.find("nfcinit: "), std::string::npos) << name << ": " << run.err;
+  }
+}
+
 TEST(Run, NamesTheFileOfTheFailingLine) {
   const std::string path = testing::TempDir() + "nfcinit_run_test.txt";
   std::ofstream(path) << "find-target 0 0 0 0 0 0 0 0\nwup\n";
   const Process_Result result = Run_Nfcinit({"run", path}, nullptr, "");
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "nfcinit: run stopped at " + path +
-                            " line 2 \"wup\": WUP_REQ: module status 0x24 (36), in the simulated "
-                            "module: target is not deselected\n");
+  EXPECT_EQ(result.err,
+            "nfcinit: run stopped at " + path + " line 2 \"wup\" (module status, exit 1)\n");
+}
+
+// Each failure once: the result on standard output, the line that led to
+// it on standard error.
+TEST(Run, KeepGoingNamesEachFailureOnce) {
+  const Process_Result result =
+      Run_Nfcinit({"-k", "run", "-"}, "reply=none@2", "dsl\nfind-target 0 0 0 0 0 0 0 0\nfrob 1\n");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out,
+            "DSL_REQ: module status 0x22 (34), in the simulated module: no active target "
+            "(Find_Target first)\n"
+            "Find_Target: failed transfer (-1): the frame was not taken whole, no reply came, or "
+            "the reply had no status\n");
+  EXPECT_EQ(result.err,
+            "nfcinit: standard input line 1 \"dsl\" failed (module status, exit 1)\n"
+            "nfcinit: standard input line 2 \"find-target 0 0 0 0 0 0 0 0\" failed (failed "
+            "transfer, exit 2)\n"
+            "nfcinit: standard input line 3 \"frob 1\" failed: unknown subcommand \"frob\"; run "
+            "nfcinit help for the list\n"
+            "nfcinit: run: 3 lines of standard input failed, the first at line 1\n");
 }
 
 }  // namespace

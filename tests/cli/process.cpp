@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -20,7 +22,8 @@ void Close(int& fd) {
 }  // namespace
 
 Process_Result Run_Process(const std::string& program, const std::vector<std::string>& arguments,
-                           const char* settings, const std::string& input) {
+                           const char* settings, const std::string& input,
+                           Redirections redirections) {
   std::vector<std::string> environment;
   for (char** variable = environ; *variable != nullptr; ++variable)
     if (std::strncmp(*variable, "NFCINIT_SIM=", 12) != 0) environment.emplace_back(*variable);
@@ -43,6 +46,18 @@ Process_Result Run_Process(const std::string& program, const std::vector<std::st
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (redirections.input_from != nullptr) {
+      const int fd = open(redirections.input_from, O_RDONLY);
+      if (fd < 0) _exit(126);
+      dup2(fd, 0);
+      close(fd);
+    }
+    if (redirections.output_to != nullptr) {
+      const int fd = open(redirections.output_to, O_WRONLY);
+      if (fd < 0) _exit(126);
+      dup2(fd, 1);
+      close(fd);
+    }
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -19,7 +19,8 @@ set(layout_Documentation
 set(layout_Devtools
   devtools/nfcinit.exe
   devtools/simulated-antenna/ANTINTERFACE.dll
-  devtools/simulated-antenna/README.txt)
+  devtools/simulated-antenna/README.txt
+  share/bash-completion/completions/nfcinit)
 
 # What a plain cmake --install gives, and what each archive holds.
 set(layout_plain_install Runtime Development Symbols)

@@ -1,0 +1,33 @@
+// How nfcinit shows what the user wrote inside its messages: every error is
+// one short line, whatever the input held.
+#ifndef NFCINIT_CLI_MESSAGES_H
+#define NFCINIT_CLI_MESSAGES_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Words longer than this are cut in messages, with their full length stated.
+constexpr std::size_t kShownLength = 40;
+
+// text with its control bytes written as escapes (\0, \t, \r, \n, \x1b),
+// so that none of them reaches the terminal.
+std::string Escaped(std::string_view text);
+
+// text in double quotes, escaped, and cut when longer than kShownLength:
+// "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa..." (10485760 bytes).
+std::string Shown(std::string_view text);
+
+// "1 byte", "2 bytes": count and the noun, singular or plural.
+std::string Counted(std::size_t count, const std::string& noun);
+
+// Writes "nfcinit: message" to standard error as one line, after what
+// standard output holds so far.
+void Print_Error(const std::string& message);
+
+// Flushes standard output; true once a write to it has failed.  The reason
+// is then in Output_Error().
+bool Output_Failed();
+std::string Output_Error();
+
+#endif
