@@ -28,8 +28,8 @@ static int check_at(const char* file, int line, int condition, const char* what,
     return 1;
   }
   ++failed;
-  printf("%s:%d: Test failed: %s%s%s%s\n", file, line, what, detail[0] != '\0' ? " (" : "",
-         detail, detail[0] != '\0' ? ")" : "");
+  printf("%s:%d: Test failed: %s%s%s%s\n", file, line, what, detail[0] != '\0' ? " (" : "", detail,
+         detail[0] != '\0' ? ")" : "");
   fflush(stdout);
   return 0;
 }
@@ -99,8 +99,7 @@ static void check_all_unset(const Nfcinit_Dll* dll, int line) {
                dll->DSL_REQ == NULL && dll->WUP_REQ == NULL && dll->Target == NULL &&
                dll->module == NULL,
            "operations or module left set", "");
-  check_at(__FILE__, line, GetModuleHandleA("nfcinit.dll") == NULL, "nfcinit.dll still loaded",
-           "");
+  check_at(__FILE__, line, GetModuleHandleA("nfcinit.dll") == NULL, "nfcinit.dll still loaded", "");
   check_at(__FILE__, line, GetModuleHandleA("ANTINTERFACE.DLL") == NULL,
            "ANTINTERFACE.DLL still loaded", "");
 }
@@ -151,8 +150,8 @@ static int session(const char* trace_path) {
     return finish_checks();
   ok(ends_with(dll.path, "\\nfcinit.dll"), "path does not name the nfcinit.dll loaded");
   ok(dll.antenna != NULL, "the ANTINTERFACE.DLL loaded with nfcinit.dll is not known");
-  set_trace = (Set_Trace_Function)(Nfcinit_Loader_Any_Function)GetProcAddress(dll.antenna,
-                                                                              "Sim_Set_Trace");
+  set_trace =
+      (Set_Trace_Function)(Nfcinit_Loader_Any_Function)GetProcAddress(dll.antenna, "Sim_Set_Trace");
   if (!ok(set_trace != NULL, "ANTINTERFACE.DLL is not the simulated module"))
     return finish_checks();
   set_trace(collect_frame, NULL);
@@ -181,7 +180,7 @@ struct Failure_Case {
   int error;
   int image;
   unsigned short machine;
-  const char* export_name; /* for a missing or disagreeing export */
+  const char* export_name;  /* for a missing or disagreeing export */
   const char* antenna_file; /* how antenna_path ends, for the antenna's faults */
   unsigned long windows_error;
 };
@@ -200,7 +199,8 @@ static const struct Failure_Case failure_cases[] = {
     {__LINE__, "no-antenna\\nfcinit.dll", NFCINIT_LOAD_ANTENNA_MISSING, NFCINIT_IMAGE_MISSING, 0,
      NULL, NULL, ERROR_MOD_NOT_FOUND},
     {__LINE__, "x64-antenna\\nfcinit.dll", NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL,
-     NFCINIT_IMAGE_OTHER_MACHINE, NFCINIT_MACHINE_AMD64, NULL, "\\x64-antenna\\ANTINTERFACE.DLL", 0},
+     NFCINIT_IMAGE_OTHER_MACHINE, NFCINIT_MACHINE_AMD64, NULL, "\\x64-antenna\\ANTINTERFACE.DLL",
+     0},
     {__LINE__, "c-named-antenna\\nfcinit.dll", NFCINIT_LOAD_ANTENNA_WITHOUT_IMPORTS,
      NFCINIT_IMAGE_MISSING, 0, NULL, "\\c-named-antenna\\ANTINTERFACE.DLL", 0},
     {__LINE__, "no-target\\nfcinit.dll", NFCINIT_LOAD_EXPORT_MISSING, NFCINIT_IMAGE_MISSING, 0,
@@ -240,16 +240,15 @@ static void check_failure(const char* cases, const struct Failure_Case* row) {
   check_at(__FILE__, row->line, dll.image == row->image && dll.machine == row->machine,
            "wrong image or machine", detail);
   check_at(__FILE__, row->line,
-           row->export_name == NULL ? dll.export_name == NULL
-                                    : dll.export_name != NULL &&
-                                          strcmp(dll.export_name, row->export_name) == 0 &&
-                                          strcmp(Nfcinit_Export_Name(dll.ordinal),
-                                                 row->export_name) == 0,
+           row->export_name == NULL
+               ? dll.export_name == NULL
+               : dll.export_name != NULL && strcmp(dll.export_name, row->export_name) == 0 &&
+                     strcmp(Nfcinit_Export_Name(dll.ordinal), row->export_name) == 0,
            "wrong export named", row->dll);
   check_at(__FILE__, row->line,
-           row->antenna_file == NULL || upper_equal(dll.antenna_path + strlen(dll.antenna_path) -
-                                                        strlen(row->antenna_file),
-                                                    row->antenna_file),
+           row->antenna_file == NULL ||
+               upper_equal(dll.antenna_path + strlen(dll.antenna_path) - strlen(row->antenna_file),
+                           row->antenna_file),
            "antenna_path does not name the ANTINTERFACE.DLL at fault", dll.antenna_path);
   sprintf(detail, "%s: GetLastError %lu", row->dll, dll.windows_error);
   check_at(__FILE__, row->line, row->windows_error == 0 || dll.windows_error == row->windows_error,
