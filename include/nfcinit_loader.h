@@ -46,6 +46,13 @@
 #define NFCINIT_LOADER_NULL 0
 #endif
 
+/* Between function pointer types: what FARPROC must become. */
+#if defined(__cplusplus)
+#define NFCINIT_LOADER_FUNCTION_CAST(type, function) reinterpret_cast<type>(function)
+#else
+#define NFCINIT_LOADER_FUNCTION_CAST(type, function) ((type)(function))
+#endif
+
 /* The exports: decorated name and ordinal.  Both are fixed for good. */
 #define NFCINIT_FIND_TARGET_EXPORT "?Find_Target@@YGHHEEEEEEEEEPAE@Z"
 #define NFCINIT_FIND_TARGET_ORDINAL 1
@@ -321,10 +328,10 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Load_Failure(Nfcinit_Dll* dll) {
 /* Opens the file: a path is taken as it is (its ANTINTERFACE.DLL is looked
  * for beside it first); without one, Windows' usual search. */
 NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Open(Nfcinit_Dll* dll, const char* path) {
-  char native[MAX_PATH];
   DWORD length = 0;
-  int i = 0;
   if (path != NFCINIT_LOADER_NULL && path[0] != '\0') {
+    char native[MAX_PATH];
+    int i = 0;
     Nfcinit_Loader_Copy(native, path);
     for (i = 0; native[i] != '\0'; ++i)
       if (native[i] == '/') native[i] = '\\';
@@ -408,12 +415,23 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Load(Nfcinit_Dll* dll, const char* path) {
   dll->machine = 0;
   if (Nfcinit_Loader_Resolve(dll, found) != NFCINIT_LOAD_OK) return dll->error;
   if (Nfcinit_Loader_Check_Antenna(dll) != NFCINIT_LOAD_OK) return dll->error;
-  dll->Find_Target = (Nfcinit_Find_Target_Function)(Nfcinit_Loader_Any_Function)found[0];
-  dll->DEP_REQ = (Nfcinit_Dep_Req_Function)(Nfcinit_Loader_Any_Function)found[1];
-  dll->RLS_REQ = (Nfcinit_Rls_Req_Function)(Nfcinit_Loader_Any_Function)found[2];
-  dll->DSL_REQ = (Nfcinit_Dsl_Req_Function)(Nfcinit_Loader_Any_Function)found[3];
-  dll->WUP_REQ = (Nfcinit_Wup_Req_Function)(Nfcinit_Loader_Any_Function)found[4];
-  dll->Target = (Nfcinit_Target_Function)(Nfcinit_Loader_Any_Function)found[5];
+  dll->Find_Target = NFCINIT_LOADER_FUNCTION_CAST(
+      Nfcinit_Find_Target_Function,
+      NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Loader_Any_Function, found[0]));
+  dll->DEP_REQ = NFCINIT_LOADER_FUNCTION_CAST(
+      Nfcinit_Dep_Req_Function,
+      NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Loader_Any_Function, found[1]));
+  dll->RLS_REQ = NFCINIT_LOADER_FUNCTION_CAST(
+      Nfcinit_Rls_Req_Function,
+      NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Loader_Any_Function, found[2]));
+  dll->DSL_REQ = NFCINIT_LOADER_FUNCTION_CAST(
+      Nfcinit_Dsl_Req_Function,
+      NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Loader_Any_Function, found[3]));
+  dll->WUP_REQ = NFCINIT_LOADER_FUNCTION_CAST(
+      Nfcinit_Wup_Req_Function,
+      NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Loader_Any_Function, found[4]));
+  dll->Target = NFCINIT_LOADER_FUNCTION_CAST(
+      Nfcinit_Target_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Loader_Any_Function, found[5]));
   return NFCINIT_LOAD_OK;
 }
 
