@@ -47,12 +47,9 @@ NFCINIT_TEST_EXPORT int XTarget__YGHHPAE_Z(int handle, unsigned char* out) {
   return Target(handle, out);
 }
 
-// The simulated module's controls, for the tests: its frame trace, and its
-// settings (which also start it afresh).  Returns "" or what is wrong.
-NFCINIT_TEST_EXPORT void Test_Set_Trace(Sim_Trace_Sink sink, void* context) {
-  Sim_Set_Trace(sink, context);
-}
-
+// The simulated module's settings, for the tests (its trace hook,
+// Sim_Set_Trace, has a C name of its own): applies them and starts the
+// module afresh.  Returns "" or what is wrong with them.
 NFCINIT_TEST_EXPORT const char* Test_Configure(const char* settings) {
   static std::string problem;
   problem = Sim_Configure(settings);
