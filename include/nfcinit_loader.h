@@ -397,8 +397,9 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Check_Antenna(Nfcinit_Dll* dll) {
 /* Any function pointer converts to and from this one without a warning. */
 typedef void (*Nfcinit_Loader_Any_Function)(void);
 
-/* Loads nfcinit.dll into dll: from path, or with path null (or "") by the
- * usual search (beside the exe, system folders, current folder, PATH).
+/* Loads nfcinit.dll into dll (which must not be null): from path, or with
+ * path null (or "") by the usual search (beside the exe, system folders,
+ * current folder, PATH).
  * Returns NFCINIT_LOAD_OK, or an NFCINIT_LOAD_* code with the details in
  * dll; after a failure nothing stays loaded. */
 NFCINIT_LOADER_FUNCTION int Nfcinit_Load(Nfcinit_Dll* dll, const char* path) {

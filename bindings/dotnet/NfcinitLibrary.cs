@@ -55,6 +55,12 @@ namespace Nfcinit
                     NativeMethods.LibraryName + " (or the ANTINTERFACE.DLL it needs) was not " +
                     "found, or is not a 32-bit DLL; run a 32-bit process beside both", error);
             }
+            catch (BadImageFormatException error)
+            {
+                throw new NfcinitLoadException(
+                    NativeMethods.LibraryName + " is a 32-bit DLL, but this process is not; " +
+                    "build the host for x86", error);
+            }
             catch (EntryPointNotFoundException error)
             {
                 throw new NfcinitLoadException(
