@@ -130,6 +130,19 @@ def test_a_library_without_the_decorated_names_is_refused(tmp_path):
         nfcinit.Nfcinit("libc.so.6")
     with pytest.raises(nfcinit.LoadError, match="cannot load"):
         nfcinit.Nfcinit(str(tmp_path / "nfcinit.dll"))
+    # Only Windows has an nfcinit.dll to search for.
+    with pytest.raises(nfcinit.LoadError, match="give the path of the library"):
+        nfcinit.Nfcinit()
+
+
+def test_python_m_nfcinit_names_a_library_it_cannot_use(tmp_path):
+    missing = str(tmp_path / "nfcinit.dll")
+    run = subprocess.run([sys.executable, "-m", "nfcinit", "session", "--dll", missing],
+                         capture_output=True, text=True, check=False, timeout=60)
+    assert run.returncode == 4
+    assert run.stdout == ""
+    assert run.stderr.startswith(f"nfcinit: cannot load {missing}: ")
+    assert run.stderr.count("\n") == 1
 
 
 def def_exports():

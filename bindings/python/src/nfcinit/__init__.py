@@ -13,7 +13,6 @@ are checked before the call: values 0 to 255, data as bytes of at most
 """
 
 import ctypes
-import sys
 from typing import Callable, Dict, Optional, Tuple, Union
 
 from . import _native
@@ -60,12 +59,6 @@ class TransferFailed(NfcinitError):
         super().__init__(f"{operation}: failed transfer (-1): {FAILURE_REASON}")
 
 
-def _default_path() -> str:
-    if sys.platform == "win32":
-        return "nfcinit.dll"
-    raise LoadError("give the path of the library: nfcinit.dll exists for Windows only")
-
-
 def _check_value(name: str, value: int, lowest: int = 0, highest: int = 255) -> int:
     if isinstance(value, bool) or not isinstance(value, int):
         raise TypeError(f"{name} must be an int, not {type(value).__name__}")
@@ -88,8 +81,9 @@ def _data_buffer(name: str, data: BytesLike,
 
 
 class Nfcinit:
-    """nfcinit.dll, loaded from path ("nfcinit.dll", by Windows' search, when
-    not given), with the handle that every call passes to the antenna
+    """nfcinit.dll, loaded from path (with ANTINTERFACE.DLL beside it), or when
+    not given "nfcinit.dll" from the folders Python searches: its own,
+    System32, and those added with os.add_dll_directory.  With the handle that every call passes to the antenna
     interface (a signed 32-bit value, default 0).
 
     Raises LoadError when the library cannot be loaded or lacks an
@@ -98,9 +92,9 @@ class Nfcinit:
     """
 
     def __init__(self, path: Optional[str] = None, handle: int = 0) -> None:
-        self.path = path if path is not None else _default_path()
+        self.path = path if path is not None else _native.DEFAULT_NAME
         self.handle = _check_value("handle", handle, -(2**31), 2**31 - 1)
-        self._library = _native.open_library(self.path)
+        self._library = _native.open_library(path)
         self._functions: Dict[str, Callable[..., int]] = _native.bind(self._library, self.path)
         self._trace_hook = _native.find_trace_hook(self._library)
         self._sink: Optional[object] = None

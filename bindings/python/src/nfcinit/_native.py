@@ -7,6 +7,7 @@ convention (``ctypes.CDLL``) stands in; nfcinit's tests use one.
 """
 
 import ctypes
+import os
 import struct
 import sys
 from typing import Any, Callable, Dict, NamedTuple, Optional, Tuple
@@ -42,6 +43,9 @@ EXPORTS: Tuple[Export, ...] = (
 TRACE_SINK = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p)
 
 
+DEFAULT_NAME = "nfcinit.dll"
+
+
 class LoadError(OSError):
     """nfcinit.dll (or what stands in for it) cannot be used."""
 
@@ -50,14 +54,20 @@ def _is_windows() -> bool:
     return sys.platform == "win32"
 
 
-def open_library(path: str) -> ctypes.CDLL:
-    """Loads the library at path: WinDLL (stdcall) on Windows, CDLL elsewhere."""
+def open_library(path: Optional[str]) -> ctypes.CDLL:
+    """Loads the library at path (None: nfcinit.dll, searched for): WinDLL
+    (stdcall) on Windows, CDLL elsewhere."""
     if _is_windows() and struct.calcsize("P") != 4:
         raise LoadError(
             "nfcinit.dll is a 32-bit DLL, but this Python is 64-bit; use a 32-bit Python")
     try:
         if _is_windows():
-            return ctypes.WinDLL(path)
+            # Python looks a bare name up only in its own folder, System32
+            # and the folders of os.add_dll_directory; a path it takes whole,
+            # with ANTINTERFACE.DLL looked for beside it, but only as a full one.
+            return ctypes.WinDLL(DEFAULT_NAME if path is None else os.path.abspath(path))
+        if path is None:
+            raise LoadError("give the path of the library: nfcinit.dll exists for Windows only")
         return ctypes.CDLL(path)
     except OSError as error:
         raise LoadError(f"cannot load {path}: {error}") from error
