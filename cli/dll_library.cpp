@@ -110,9 +110,8 @@ Nfcinit_Library Load_Nfcinit_Library(const std::string& dll_path) {
   library.target = dll.Target;
   // Only the simulated module has the trace hook.
   if (dll.antenna != nullptr) {
-    library.set_trace =
-        reinterpret_cast<decltype(&Sim_Set_Trace)>(reinterpret_cast<Nfcinit_Loader_Any_Function>(
-            GetProcAddress(dll.antenna, "Sim_Set_Trace")));
+    library.set_trace = reinterpret_cast<decltype(&Sim_Set_Trace)>(
+        reinterpret_cast<Nfcinit_Any_Function>(GetProcAddress(dll.antenna, "Sim_Set_Trace")));
   }
   return library;
 }

@@ -140,6 +140,11 @@ typedef struct Nfcinit_Dll {
   char antenna_path[MAX_PATH];
 } Nfcinit_Dll;
 
+/* Any function pointer converts to and from this one without a warning:
+ * the way from GetProcAddress's FARPROC to a pointer of the right type,
+ * e.g. for a hook of dll.antenna. */
+typedef void (*Nfcinit_Any_Function)(void);
+
 /* The one-line text of an NFCINIT_LOAD_* code (no newline). */
 NFCINIT_LOADER_FUNCTION const char* Nfcinit_Load_Error_Text(int error) {
   switch (error) {
@@ -394,9 +399,6 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Check_Antenna(Nfcinit_Dll* dll) {
   return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_ANTENNA_WITHOUT_IMPORTS);
 }
 
-/* Any function pointer converts to and from this one without a warning. */
-typedef void (*Nfcinit_Loader_Any_Function)(void);
-
 /* Loads nfcinit.dll into dll (which must not be null): from path, or with
  * path null (or "") by the usual search (beside the exe, system folders,
  * current folder, PATH).
@@ -417,22 +419,17 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Load(Nfcinit_Dll* dll, const char* path) {
   if (Nfcinit_Loader_Resolve(dll, found) != NFCINIT_LOAD_OK) return dll->error;
   if (Nfcinit_Loader_Check_Antenna(dll) != NFCINIT_LOAD_OK) return dll->error;
   dll->Find_Target = NFCINIT_LOADER_FUNCTION_CAST(
-      Nfcinit_Find_Target_Function,
-      NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Loader_Any_Function, found[0]));
+      Nfcinit_Find_Target_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, found[0]));
   dll->DEP_REQ = NFCINIT_LOADER_FUNCTION_CAST(
-      Nfcinit_Dep_Req_Function,
-      NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Loader_Any_Function, found[1]));
+      Nfcinit_Dep_Req_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, found[1]));
   dll->RLS_REQ = NFCINIT_LOADER_FUNCTION_CAST(
-      Nfcinit_Rls_Req_Function,
-      NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Loader_Any_Function, found[2]));
+      Nfcinit_Rls_Req_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, found[2]));
   dll->DSL_REQ = NFCINIT_LOADER_FUNCTION_CAST(
-      Nfcinit_Dsl_Req_Function,
-      NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Loader_Any_Function, found[3]));
+      Nfcinit_Dsl_Req_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, found[3]));
   dll->WUP_REQ = NFCINIT_LOADER_FUNCTION_CAST(
-      Nfcinit_Wup_Req_Function,
-      NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Loader_Any_Function, found[4]));
+      Nfcinit_Wup_Req_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, found[4]));
   dll->Target = NFCINIT_LOADER_FUNCTION_CAST(
-      Nfcinit_Target_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Loader_Any_Function, found[5]));
+      Nfcinit_Target_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, found[5]));
   return NFCINIT_LOAD_OK;
 }
 

@@ -151,7 +151,7 @@ static int session(const char* trace_path) {
   ok(ends_with(dll.path, "\\nfcinit.dll"), "path does not name the nfcinit.dll loaded");
   ok(dll.antenna != NULL, "the ANTINTERFACE.DLL loaded with nfcinit.dll is not known");
   set_trace =
-      (Set_Trace_Function)(Nfcinit_Loader_Any_Function)GetProcAddress(dll.antenna, "Sim_Set_Trace");
+      (Set_Trace_Function)(Nfcinit_Any_Function)GetProcAddress(dll.antenna, "Sim_Set_Trace");
   if (!ok(set_trace != NULL, "ANTINTERFACE.DLL is not the simulated module"))
     return finish_checks();
   set_trace(collect_frame, NULL);
