@@ -16,8 +16,13 @@ install(TARGETS nfcinit EXPORT nfcinitTargets
 install(FILES $<TARGET_PDB_FILE:nfcinit> DESTINATION bin COMPONENT Symbols OPTIONAL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION include COMPONENT Development
         FILES_MATCHING PATTERN "*.h")
-# Language bindings install beside the headers, in Development, e.g.
-#   install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/ DESTINATION bindings COMPONENT Development)
+# The C# and Python bindings, as sources, beside the headers (which include
+# the run-time loader nfcinit_loader.h for C and MinGW hosts).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/ DESTINATION bindings COMPONENT Development
+        PATTERN .gitignore EXCLUDE
+        PATTERN __pycache__ EXCLUDE
+        PATTERN *.egg-info EXCLUDE
+        PATTERN build EXCLUDE)
 
 # find_package(nfcinit 1.0 CONFIG REQUIRED) -> nfcinit::nfcinit
 set(package_dir lib/cmake/nfcinit)

@@ -4,7 +4,17 @@
 set(layout_Runtime
   bin/nfcinit.dll)
 set(layout_Development
+  bindings/dotnet/NativeMethods.cs
+  bindings/dotnet/Nfcinit.csproj
+  bindings/dotnet/NfcinitLibrary.cs
+  bindings/python/README.md
+  bindings/python/pyproject.toml
+  bindings/python/src/nfcinit/__init__.py
+  bindings/python/src/nfcinit/__main__.py
+  bindings/python/src/nfcinit/_native.py
+  bindings/python/src/nfcinit/py.typed
   include/nfcinit.h
+  include/nfcinit_loader.h
   lib/nfcinit.lib
   lib/cmake/nfcinit/nfcinitConfig.cmake
   lib/cmake/nfcinit/nfcinitConfigVersion.cmake

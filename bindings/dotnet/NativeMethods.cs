@@ -1,0 +1,49 @@
+// The six operations of nfcinit.dll as P/Invoke declares them: by their
+// MSVC-decorated export names, in the standard-call convention of 32-bit
+// Windows.  Bytes pass by value; data goes in as a byte[] (null with a
+// count of 0) and Target writes its reply into a byte[] of 255 bytes.
+// The results follow the library's rule: -1, 0, or the module's status.
+using System.Runtime.InteropServices;
+
+namespace Nfcinit
+{
+    public static class NativeMethods
+    {
+        // Windows finds it beside the host's exe, then on the usual search path.
+        public const string LibraryName = "nfcinit.dll";
+
+        public const int Failed = -1;
+        public const int FindTargetMaxData = 204;
+        public const int DepMaxData = 208;
+        public const int ReplySize = 255;
+
+        [DllImport(LibraryName, EntryPoint = "?Find_Target@@YGHHEEEEEEEEEPAE@Z",
+                   CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int Find_Target(int handle, byte p1, byte p2, byte p3, byte p4,
+                                             byte p5, byte p6, byte p7, byte p8, byte count,
+                                             [In] byte[] data);
+
+        [DllImport(LibraryName, EntryPoint = "?DEP_REQ@@YGHHEEEEPAE@Z",
+                   CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int DEP_REQ(int handle, byte mode, byte p1, byte p2, byte count,
+                                         [In] byte[] data);
+
+        [DllImport(LibraryName, EntryPoint = "?RLS_REQ@@YGHHEE@Z",
+                   CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int RLS_REQ(int handle, byte p1, byte p2);
+
+        [DllImport(LibraryName, EntryPoint = "?DSL_REQ@@YGHH@Z",
+                   CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int DSL_REQ(int handle);
+
+        [DllImport(LibraryName, EntryPoint = "?WUP_REQ@@YGHH@Z",
+                   CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int WUP_REQ(int handle);
+
+        // reply must hold 255 bytes: on status 0 the library copies the whole
+        // reply (as many bytes as its length byte says) into it.
+        [DllImport(LibraryName, EntryPoint = "?Target@@YGHHPAE@Z",
+                   CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int Target(int handle, [Out] byte[] reply);
+    }
+}

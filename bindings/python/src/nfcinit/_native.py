@@ -1,0 +1,123 @@
+"""The six operations of nfcinit.dll as ctypes declares them.
+
+nfcinit.dll exports them under MSVC-decorated C++ names, in the
+standard-call convention of 32-bit Windows (``ctypes.WinDLL``), at fixed
+ordinals.  Elsewhere a library with the same names and the platform's own
+convention (``ctypes.CDLL``) stands in; nfcinit's tests use one.
+"""
+
+import ctypes
+import os
+import struct
+import sys
+from typing import Any, Callable, Dict, NamedTuple, Optional, Tuple
+
+Byte = ctypes.c_ubyte
+BytePointer = ctypes.POINTER(ctypes.c_ubyte)
+
+
+class Export(NamedTuple):
+    """One operation: its name, exported name, ordinal and C parameter types."""
+
+    operation: str
+    exported_name: str
+    ordinal: int
+    parameters: Tuple[Any, ...]
+
+
+# int __stdcall OPERATION(int handle, ...): byte parameters by value, data
+# and Target's 255-byte reply buffer as unsigned char*.
+EXPORTS: Tuple[Export, ...] = (
+    Export("Find_Target", "?Find_Target@@YGHHEEEEEEEEEPAE@Z", 1,
+           (ctypes.c_int,) + (Byte,) * 9 + (BytePointer,)),
+    Export("DEP_REQ", "?DEP_REQ@@YGHHEEEEPAE@Z", 2,
+           (ctypes.c_int, Byte, Byte, Byte, Byte, BytePointer)),
+    Export("RLS_REQ", "?RLS_REQ@@YGHHEE@Z", 3, (ctypes.c_int, Byte, Byte)),
+    Export("DSL_REQ", "?DSL_REQ@@YGHH@Z", 4, (ctypes.c_int,)),
+    Export("WUP_REQ", "?WUP_REQ@@YGHH@Z", 5, (ctypes.c_int,)),
+    Export("Target", "?Target@@YGHHPAE@Z", 6, (ctypes.c_int, BytePointer)),
+)
+
+# The simulated module's trace hook (a C name, cdecl):
+#   void Sim_Set_Trace(void (*sink)(const char* line, void* context), void* context)
+TRACE_SINK = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p)
+
+
+DEFAULT_NAME = "nfcinit.dll"
+
+
+class LoadError(OSError):
+    """nfcinit.dll (or what stands in for it) cannot be used."""
+
+
+def _is_windows() -> bool:
+    return sys.platform == "win32"
+
+
+def open_library(path: Optional[str]) -> ctypes.CDLL:
+    """Loads the library at path (None: nfcinit.dll, searched for): WinDLL
+    (stdcall) on Windows, CDLL elsewhere."""
+    if _is_windows() and struct.calcsize("P") != 4:
+        raise LoadError(
+            "nfcinit.dll is a 32-bit DLL, but this Python is 64-bit; use a 32-bit Python")
+    try:
+        if _is_windows():
+            # Python looks a bare name up only in its own folder, System32
+            # and the folders of os.add_dll_directory; a path it takes whole,
+            # with ANTINTERFACE.DLL looked for beside it, but only as a full one.
+            return ctypes.WinDLL(DEFAULT_NAME if path is None else os.path.abspath(path))
+        if path is None:
+            raise LoadError("give the path of the library: nfcinit.dll exists for Windows only")
+        return ctypes.CDLL(path)
+    except OSError as error:
+        raise LoadError(f"cannot load {path}: {error}") from error
+
+
+def _address(function: Any) -> Optional[int]:
+    return ctypes.cast(function, ctypes.c_void_p).value
+
+
+def bind(library: ctypes.CDLL, path: str) -> Dict[str, Callable[..., int]]:
+    """The six operations of library by their decorated names, typed.
+
+    On Windows each ordinal must lead to the same function as its name.
+    """
+    functions: Dict[str, Callable[..., int]] = {}
+    for export in EXPORTS:
+        try:
+            function = library[export.exported_name]
+        except AttributeError as error:
+            raise LoadError(
+                f"{path} has no export {export.exported_name}: it is not nfcinit.dll, "
+                "or not one with all six operations") from error
+        if _is_windows():
+            by_ordinal = library[export.ordinal]
+            if _address(by_ordinal) != _address(function):
+                raise LoadError(
+                    f"{path}: {export.exported_name} and ordinal {export.ordinal} lead to "
+                    "different functions: it is not nfcinit.dll")
+        function.argtypes = export.parameters
+        function.restype = ctypes.c_int
+        functions[export.operation] = function
+    return functions
+
+
+def find_trace_hook(library: ctypes.CDLL) -> Optional[Callable[..., None]]:
+    """Sim_Set_Trace of the simulated module, or None when another antenna
+    interface is behind the library: linked into the library itself, or in
+    the ANTINTERFACE.DLL that nfcinit.dll loaded."""
+    candidates = [library]
+    if _is_windows():
+        try:
+            candidates.append(ctypes.CDLL("ANTINTERFACE.DLL"))
+        except OSError:
+            pass
+    for candidate in candidates:
+        try:
+            hook = candidate["Sim_Set_Trace"]
+        except AttributeError:
+            continue
+        hook.argtypes = (TRACE_SINK, ctypes.c_void_p)
+        hook.restype = None
+        return hook
+    return None

@@ -1,0 +1,57 @@
+// The test library that the C# and Python bindings are tested against
+// natively: the six operations exported under nfcinit.dll's decorated
+// names, forwarding to the library linked with the simulated module.
+//
+// Neither GNU ld nor lld will put a name with '@' into a dynamic symbol
+// table (they read it as a symbol version), so each forward is defined
+// under a stand-in of the same length ('?' as X, '@' as _) and
+// rename_exports.py writes the decorated names from src/nfcinit.def over
+// the stand-ins after the link.  A stand-in left over fails that step.
+#include <string>
+
+#include "nfcinit.h"
+#include "simulator.h"
+
+#define NFCINIT_TEST_EXPORT extern "C" __attribute__((visibility("default")))
+
+// ?Find_Target@@YGHHEEEEEEEEEPAE@Z
+NFCINIT_TEST_EXPORT int XFind_Target__YGHHEEEEEEEEEPAE_Z(int handle, unsigned char p1,
+                                                         unsigned char p2, unsigned char p3,
+                                                         unsigned char p4, unsigned char p5,
+                                                         unsigned char p6, unsigned char p7,
+                                                         unsigned char p8, unsigned char count,
+                                                         unsigned char* data) {
+  return Find_Target(handle, p1, p2, p3, p4, p5, p6, p7, p8, count, data);
+}
+
+// ?DEP_REQ@@YGHHEEEEPAE@Z
+NFCINIT_TEST_EXPORT int XDEP_REQ__YGHHEEEEPAE_Z(int handle, unsigned char mode, unsigned char p1,
+                                                unsigned char p2, unsigned char count,
+                                                unsigned char* data) {
+  return DEP_REQ(handle, mode, p1, p2, count, data);
+}
+
+// ?RLS_REQ@@YGHHEE@Z
+NFCINIT_TEST_EXPORT int XRLS_REQ__YGHHEE_Z(int handle, unsigned char p1, unsigned char p2) {
+  return RLS_REQ(handle, p1, p2);
+}
+
+// ?DSL_REQ@@YGHH@Z
+NFCINIT_TEST_EXPORT int XDSL_REQ__YGHH_Z(int handle) { return DSL_REQ(handle); }
+
+// ?WUP_REQ@@YGHH@Z
+NFCINIT_TEST_EXPORT int XWUP_REQ__YGHH_Z(int handle) { return WUP_REQ(handle); }
+
+// ?Target@@YGHHPAE@Z
+NFCINIT_TEST_EXPORT int XTarget__YGHHPAE_Z(int handle, unsigned char* out) {
+  return Target(handle, out);
+}
+
+// The simulated module's settings, for the tests (its trace hook,
+// Sim_Set_Trace, has a C name of its own): applies them and starts the
+// module afresh.  Returns "" or what is wrong with them.
+NFCINIT_TEST_EXPORT const char* Test_Configure(const char* settings) {
+  static std::string problem;
+  problem = Sim_Configure(settings);
+  return problem.c_str();
+}

@@ -1,0 +1,201 @@
+"""The Python binding: every operation's frame and result, the result
+rule, refused calls, Target's copy, and the decorated names."""
+
+import ctypes
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+import nfcinit
+from nfcinit import _native
+from conftest import configure, frame_lines
+
+PACKAGE_SOURCE = pathlib.Path(__file__).resolve().parents[3] / "bindings" / "python"
+
+
+def hex_bytes(line: str) -> bytes:
+    return bytes.fromhex(line[4:])
+
+
+# (what the binding is asked, the frame it must send).  The module is
+# fresh: no target is found yet unless the row finds one.
+OPERATIONS = [
+    (lambda nfc: nfc.find_target(0, 0, 0, 0, 0, 0, 0, 0), "09 21 02 00 00 00 00 00 00"),
+    (lambda nfc: nfc.find_target(1, 0x12, 1, 0x17, 0x55, 0x0C, 0x05, 0x06, b"\xaa\xbb"),
+     "0b 21 02 01 12 17 55 5c 06 aa bb"),
+    (lambda nfc: nfc.find_target(255, 255, 255, 255, 255, 255, 255, 255, bytearray(b"\x01")),
+     "0a 21 02 ff 1f 1f ff ff 0f 01"),
+    (lambda nfc: nfc.dep_req(0, 0x11, 0x22, b"\xaa\xbb\xcc"), "08 21 03 11 22 aa bb cc"),
+    (lambda nfc: nfc.dep_req(7, 0x33, 0x44, memoryview(b"\x00\xff")), "07 21 04 33 44 00 ff"),
+    (lambda nfc: nfc.dep_req(1, 0, 0), "05 21 04 00 00"),
+    (lambda nfc: nfc.rls_req(0x12, 0x34), "05 21 08 12 34"),
+    (lambda nfc: nfc.dsl_req(), "03 21 07"),
+    (lambda nfc: nfc.wup_req(), "03 21 09"),
+    (lambda nfc: nfc.target()[0], "03 20 00"),
+]
+
+
+@pytest.mark.parametrize("call, frame", OPERATIONS)
+def test_each_operation_sends_its_frame_and_returns_the_reply_status(traced, call, frame):
+    result = call(traced.nfc)
+    frames = traced.frames()
+    assert frames[0] == ">>> " + frame
+    assert len(frames) == 2 and frames[1].startswith("<<< ")
+    assert result == hex_bytes(frames[1])[2]
+
+
+def test_the_longest_data_blocks_arrive_whole(traced):
+    block = bytes(range(208))
+    traced.nfc.dep_req(0, 1, 2, block)
+    traced.nfc.find_target(0, 0, 0, 0, 0, 0, 0, 0, block[:204])
+    sent = [hex_bytes(line) for line in traced.frames() if line.startswith(">>> ")]
+    assert sent[0] == bytes([213, 0x21, 0x03, 1, 2]) + block
+    assert sent[1][:9] == bytes([213, 0x21, 0x02, 0, 0, 0, 0, 0, 0]) and sent[1][9:] == block[:204]
+
+
+def test_a_module_status_is_a_value_and_minus_one_an_exception(traced):
+    # 0x22: no active target; passed through as 34, never raised.
+    assert traced.nfc.dsl_req() == 0x22
+    configure("reply=none")
+    with pytest.raises(nfcinit.TransferFailed) as failure:
+        traced.nfc.wup_req()
+    assert failure.value.operation == "WUP_REQ"
+    assert "no reply came" in failure.value.reason
+    assert str(failure.value).startswith("WUP_REQ: failed transfer (-1): ")
+    configure("send=short")
+    with pytest.raises(nfcinit.TransferFailed):
+        traced.nfc.dep_req(0, 0, 0, b"\x01\x02")
+
+
+def test_target_copies_the_whole_reply_out(traced):
+    traced.nfc.find_target(0, 0, 0, 0, 0, 0, 0, 0)
+    status, reply = traced.nfc.target()
+    assert status == 0
+    assert reply == hex_bytes(traced.frames()[-1])
+    assert len(reply) == reply[0] == 17
+
+
+def test_target_without_success_gives_no_reply(traced):
+    assert traced.nfc.target() == (0x22, b"")
+
+
+# Arguments the binding refuses before any call: no frame goes out.
+REFUSED = [
+    (lambda nfc: nfc.dep_req(0, 0, 0, bytes(209)), ValueError, "209 data bytes"),
+    (lambda nfc: nfc.find_target(0, 0, 0, 0, 0, 0, 0, 0, bytes(205)), ValueError, "at most 204"),
+    (lambda nfc: nfc.rls_req(256, 0), ValueError, "P1 256 is out of range"),
+    (lambda nfc: nfc.find_target(0, 0, 0, 0, 0, 0, 0, -1), ValueError, "P8 -1"),
+    (lambda nfc: nfc.dep_req(0, 0, 0, "text"), TypeError, "must be bytes"),
+    (lambda nfc: nfc.dep_req(True, 0, 0), TypeError, "MODE must be an int"),
+    (lambda nfc: nfc.dep_req(0, 1.5, 0), TypeError, "P1 must be an int"),
+]
+
+
+@pytest.mark.parametrize("call, error, message", REFUSED)
+def test_bad_arguments_are_refused_before_the_call(traced, call, error, message):
+    with pytest.raises(error, match=re.escape(message)):
+        call(traced.nfc)
+    assert traced.lines == []
+
+
+def test_the_handle_is_a_signed_32_bit_value():
+    library = os.environ["NFCINIT_TEST_LIBRARY"]
+    assert nfcinit.Nfcinit(library, handle=-(2**31)).handle == -(2**31)
+    with pytest.raises(ValueError):
+        nfcinit.Nfcinit(library, handle=2**31)
+
+
+def raw_operations():
+    library = _native.open_library(os.environ["NFCINIT_TEST_LIBRARY"])
+    return _native.bind(library, "test library")
+
+
+def test_the_library_refuses_what_does_not_fit_without_a_transfer(traced):
+    raw = raw_operations()
+    data = (ctypes.c_ubyte * 209)()
+    assert raw["DEP_REQ"](0, 0, 0, 0, 209, data) == -1
+    assert raw["Find_Target"](0, 0, 0, 0, 0, 0, 0, 0, 0, 205, data) == -1
+    assert raw["Target"](0, None) == -1
+    assert traced.lines == []
+
+
+def test_a_library_without_the_decorated_names_is_refused(tmp_path):
+    # libc has no ?DSL_REQ@@YGHH@Z and friends.
+    with pytest.raises(nfcinit.LoadError, match=r"has no export \?Find_Target@@"):
+        nfcinit.Nfcinit("libc.so.6")
+    with pytest.raises(nfcinit.LoadError, match="cannot load"):
+        nfcinit.Nfcinit(str(tmp_path / "nfcinit.dll"))
+    # Only Windows has an nfcinit.dll to search for.
+    with pytest.raises(nfcinit.LoadError, match="give the path of the library"):
+        nfcinit.Nfcinit()
+
+
+def test_python_m_nfcinit_names_a_library_it_cannot_use(tmp_path):
+    missing = str(tmp_path / "nfcinit.dll")
+    run = subprocess.run([sys.executable, "-m", "nfcinit", "session", "--dll", missing],
+                         capture_output=True, text=True, check=False, timeout=60)
+    assert run.returncode == 4
+    assert run.stdout == ""
+    assert run.stderr.startswith(f"nfcinit: cannot load {missing}: ")
+    assert run.stderr.count("\n") == 1
+
+
+def def_exports():
+    with open(os.environ["NFCINIT_DEF"], encoding="ascii") as source:
+        return [(name, int(ordinal)) for name, ordinal in
+                re.findall(r"^\s*(\?\S+)\s+@(\d+)", source.read(), re.MULTILINE)]
+
+
+def test_the_names_and_ordinals_are_those_of_nfcinit_def():
+    assert sorted((e.exported_name, e.ordinal) for e in nfcinit.EXPORTS) == sorted(def_exports())
+    for export in nfcinit.EXPORTS:
+        assert export.exported_name.startswith("?" + export.operation + "@@YG")
+
+
+def test_python_m_nfcinit_session_traces_the_recorded_frames():
+    run = subprocess.run(
+        [sys.executable, "-m", "nfcinit", "session", "--trace",
+         "--dll", os.environ["NFCINIT_TEST_LIBRARY"]],
+        capture_output=True, text=True, check=False, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stderr == ""
+    with open(os.environ["NFCINIT_SESSION_TRACE"], encoding="ascii") as recorded:
+        expected = frame_lines(recorded.read().splitlines())
+    assert frame_lines(run.stdout.splitlines()) == expected
+    assert "session: all 7 steps succeeded" in run.stdout
+
+
+def test_python_m_nfcinit_session_stops_at_a_lost_reply():
+    environment = dict(os.environ, NFCINIT_SIM="reply=none@3")
+    run = subprocess.run(
+        [sys.executable, "-m", "nfcinit", "session", "--dll", os.environ["NFCINIT_TEST_LIBRARY"]],
+        capture_output=True, text=True, check=False, timeout=60, env=environment)
+    assert run.returncode == 2
+    assert "DEP_REQ: failed transfer (-1)" in run.stdout
+    assert run.stderr == "nfcinit: session stopped at step 3 of 7 (exchange data (mode 0))\n"
+
+
+def test_pip_installs_the_package_offline(tmp_path):
+    source = tmp_path / "source"
+    shutil.copytree(PACKAGE_SOURCE, source)  # pip builds in the tree it is given
+    installed = tmp_path / "installed"
+    pip = subprocess.run(
+        [sys.executable, "-m", "pip", "install", "--no-build-isolation", "--no-deps",
+         "--no-index", "--target", str(installed), str(source)],
+        capture_output=True, text=True, check=False, timeout=120)
+    assert pip.returncode == 0, pip.stdout + pip.stderr
+    assert (installed / "nfcinit" / "py.typed").is_file()
+    check = ("import nfcinit, os, sys; "
+             "nfc = nfcinit.Nfcinit(os.environ['NFCINIT_TEST_LIBRARY']); "
+             "print(nfcinit.__file__); print(nfc.dsl_req())")
+    environment = dict(os.environ, PYTHONPATH=str(installed))
+    run = subprocess.run([sys.executable, "-c", check], capture_output=True, text=True,
+                         check=False, timeout=60, env=environment, cwd=tmp_path)
+    assert run.returncode == 0, run.stderr
+    where, status = run.stdout.splitlines()
+    assert where.startswith(str(installed)) and status == "34"
