@@ -32,6 +32,7 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 Outcome Run_Command(Host& host, const Words& words) {
+  if (words.size() > 1 && words[1] == "--from-trace") return Run_From_Trace(host, words);
   Expect_Arguments(words, 1, 1, "FILE|-");
   const std::string& path = words[1];
   const std::string name = path == "-" ? std::string("standard input") : path;

@@ -24,6 +24,8 @@ const Subcommand kSubcommands[] = {
     {"session", "", "find, query, exchange, deselect, wake, exchange, release", &Session_Command,
      true},
     {"run", "FILE|-", "run one subcommand a line from FILE or standard input", &Run_Command, false},
+    {"run", "--from-trace TRACE", "send the frames of a recorded trace again", &Run_Command,
+     false},
     {"decode", "[--command|--reply] HEX...", "name the fields of a command or reply frame",
      &Decode_Command, true},
     {"help", "", "show this text", &Help_Command, true},

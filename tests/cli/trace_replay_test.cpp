@@ -131,4 +131,79 @@ TEST(ReplayedModule, GivesEachDepartureItsLine) {
   }
 }
 
+struct From_Trace_Case {
+  const char* name;
+  std::string recording;
+  std::string settings;  // NFCINIT_SIM of the module it is sent to
+  int exit_code;
+  std::vector<std::string> err;  // must appear in standard error, in this order
+};
+
+std::vector<From_Trace_Case> From_Trace_Cases() {
+  const std::string recording = Read_File(NFCINIT_SESSION_TRACE);
+  const std::string edited_reply =
+      Edited("<<< 08 03 00 68 65 6c 6c 6f", "<<< 08 03 00 68 65 6c 6c 70");
+  const std::string failed_receive =
+      Edited("result=3 shown=length\n<<< 03 07 00\n", "result=-1 shown=none\n");
+  const std::string malformed_field =
+      Edited(">>> 09 21 02 00 00 00 00 00 00", ">>> 09 21 02 00 25 00 00 00 00");
+  return {
+      {"as-recorded", recording, "", 0, {}},
+      {"edited-reply",
+       edited_reply,
+       "",
+       1,
+       {"nfcinit: PATH line " +
+            std::to_string(Line_Of(edited_reply, "<<< 08 03 00 68 65 6c 6c 70")) +
+            ": the reply differs at byte 7: expected 70, got 6f\n",
+        "nfcinit: run --from-trace: 1 difference from PATH, the first at line "}},
+      {"lost-reply",
+       recording,
+       "reply=none@3",
+       2,
+       {": DEP_REQ returned -1, the recording gives 0\n", "1 difference from PATH"}},
+      {"recorded-failure",
+       failed_receive,
+       "",
+       1,
+       {": DSL_REQ returned 0, the recording gives -1\n", "1 difference from PATH"}},
+      {"no-operation-sends-it",
+       malformed_field,
+       "",
+       2,
+       {"line 4: no operation of the library sends \"09 21 02 00 25 00 00 00 00\"; it is not "
+        "sent\n",
+        ": Target returned 34, the recording gives 0\n"}},
+      {"malformed", "nfcinit-trace 1\nsend t=0\n", "", 3, {"line 2: expected thread=..."}},
+  };
+}
+
+TEST(FromTrace, NamesEveryReplyThatDiffers) {
+  for (const From_Trace_Case& test : From_Trace_Cases()) {
+    const std::string path =
+        Write_File(std::string("from-") + test.name + ".trace", test.recording);
+    const Process_Result result = Nfcinit({"run", "--from-trace", path}, test.settings);
+    EXPECT_EQ(result.exit_code, test.exit_code) << test.name << "\n" << result.err;
+    std::size_t at = 0;
+    for (const std::string& expected : test.err) {
+      at = result.err.find(Replace_Path(expected, path), at);
+      EXPECT_NE(at, std::string::npos) << test.name << ": no \"" << expected << "\" in\n"
+                                       << result.err;
+      if (at == std::string::npos) break;
+    }
+    if (test.err.empty()) {
+      EXPECT_EQ(result.err, "") << test.name;
+    }
+  }
+}
+
+TEST(FromTrace, SendsEveryOperationOfTheRecording) {
+  const Process_Result result = Nfcinit({"run", "--from-trace", NFCINIT_SESSION_TRACE}, "");
+  std::string results;
+  std::istringstream lines(Untraced(Read_File(NFCINIT_SESSION_TRACE)));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("session:", 0) != 0) results += line + "\n";
+  EXPECT_EQ(result.out, results);
+}
+
 }  // namespace
