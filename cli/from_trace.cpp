@@ -102,7 +102,8 @@ struct Captured {
 void Capture_Line(const char* line, void* context) {
   auto* captured = static_cast<Captured*>(context);
   captured->lines.emplace_back(line);
-  if (captured->echo) std::cout << line << '\n';
+  // --trace: the host has printed the version line already.
+  if (captured->echo && std::string(line) != kTraceVersionLine) std::cout << line << '\n';
 }
 
 // The transfers the simulated module traced since the last call.
