@@ -238,65 +238,89 @@ std::string Trace_Header_Line(const std::string& key, const std::string& value) 
 
 std::string Trace_Error_Line(const std::string& text) { return "error " + text; }
 
-std::string Parse_Trace(std::istream& input, Parsed_Trace* trace) {
-  *trace = Parsed_Trace();
-  Traced_Transfer open;
-  bool has_open = false;
-  int number = 0;
-  for (std::string line; std::getline(input, line);) {
-    ++number;
+namespace {
+
+// Reads a trace line by line, with the record in hand until the next.
+class Trace_Reader {
+ public:
+  explicit Trace_Reader(Parsed_Trace* trace) : trace_(trace) {}
+
+  std::string Line(int number, std::string line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     // Decoded fields and notes belong to the record in hand.
-    if (line.empty() || line[0] == ' ' || line[0] == '#') continue;
-    const std::string word = line.substr(0, line.find(' '));
-    const bool bytes_line = word == kSentPrefix || word == kReceivedPrefix;
+    if (line.empty() || line[0] == ' ' || line[0] == '#') return "";
     if (line == kTraceVersionLine) {
-      std::string error = Close_Record(&open, &has_open, trace);
-      if (!error.empty()) return error;
-      ++trace->sessions;
-      continue;
+      ++trace_->sessions;
+      return Finish();
     }
     if (Starts_With(line, "nfcinit-trace "))
       return At_Line(number, "\"" + line + "\" is not a version this reader knows (" +
                                  kTraceVersionLine + ")");
+    const std::string word = line.substr(0, line.find(' '));
+    const bool bytes_line = word == kSentPrefix || word == kReceivedPrefix;
     const bool record =
-        word == kSendWord || word == kRecvWord || word == "header" || word == "error" || bytes_line;
+        bytes_line || word == kSendWord || word == kRecvWord || word == "header" || word == "error";
     // Anything else is a host's own output around the trace.
-    if (!record || (!bytes_line && line.size() == word.size())) continue;
-    if (trace->sessions == 0)
+    if (!record || (!bytes_line && line.size() == word.size())) return "";
+    if (trace_->sessions == 0)
       return At_Line(number,
                      std::string("a record before the first \"") + kTraceVersionLine + "\" line");
-    if (bytes_line) {
-      const Trace_Call call = word == kSentPrefix ? Trace_Call::kSend : Trace_Call::kRecv;
-      if (!has_open || open.bytes_line != 0 || open.transfer.call != call)
-        return At_Line(number, word + " line without its " +
-                                   (call == Trace_Call::kSend ? kSendWord : kRecvWord) +
-                                   " line just before it");
-      Bytes bytes;
-      if (Parse_Hex(line.substr(word.size()), &bytes) != Hex_Error::kNone)
-        return At_Line(number, "the bytes are not spaced hex pairs");
-      open.transfer.bytes = bytes;
-      open.bytes_line = number;
-      continue;
-    }
-    std::string error = Close_Record(&open, &has_open, trace);
+    if (bytes_line) return Bytes_Line(number, word, line.substr(word.size()));
+    std::string error = Finish();
     if (!error.empty()) return error;
     const std::string rest = line.substr(word.size() + 1);
     if (word == "header") {
       const std::size_t space = rest.find(' ');
-      trace->header.emplace_back(rest.substr(0, space),
-                                 space == std::string::npos ? "" : rest.substr(space + 1));
-    } else if (word == "error") {
-      trace->errors.push_back(rest);
-    } else {
-      open = Traced_Transfer();
-      open.line = number;
-      error = Parse_Field_Line(line, &open.transfer);
-      if (!error.empty()) return At_Line(number, error);
-      has_open = true;
+      trace_->header.emplace_back(rest.substr(0, space),
+                                  space == std::string::npos ? "" : rest.substr(space + 1));
+      return "";
     }
+    if (word == "error") {
+      trace_->errors.push_back(rest);
+      return "";
+    }
+    open_ = Traced_Transfer();
+    open_.line = number;
+    error = Parse_Field_Line(line, &open_.transfer);
+    if (!error.empty()) return At_Line(number, error);
+    has_open_ = true;
+    return "";
   }
-  return Close_Record(&open, &has_open, trace);
+
+  // Closes the record in hand, if any.
+  std::string Finish() { return Close_Record(&open_, &has_open_, trace_); }
+
+ private:
+  std::string Bytes_Line(int number, const std::string& word, const std::string& hex) {
+    const Trace_Call call = word == kSentPrefix ? Trace_Call::kSend : Trace_Call::kRecv;
+    if (!has_open_ || open_.bytes_line != 0 || open_.transfer.call != call)
+      return At_Line(number, word + " line without its " +
+                                 (call == Trace_Call::kSend ? kSendWord : kRecvWord) +
+                                 " line just before it");
+    Bytes bytes;
+    if (Parse_Hex(hex, &bytes) != Hex_Error::kNone)
+      return At_Line(number, "the bytes are not spaced hex pairs");
+    open_.transfer.bytes = bytes;
+    open_.bytes_line = number;
+    return "";
+  }
+
+  Parsed_Trace* trace_;
+  Traced_Transfer open_;
+  bool has_open_ = false;
+};
+
+}  // namespace
+
+std::string Parse_Trace(std::istream& input, Parsed_Trace* trace) {
+  *trace = Parsed_Trace();
+  Trace_Reader reader(trace);
+  int number = 0;
+  for (std::string line; std::getline(input, line);) {
+    std::string error = reader.Line(++number, line);
+    if (!error.empty()) return error;
+  }
+  return reader.Finish();
 }
 
 long First_Difference(const Bytes& expected, const Bytes& actual) {

@@ -108,8 +108,8 @@ Real_Antenna Load_Real_Antenna(HMODULE own) {
     real.error = real.path + " is this tracer itself" + where;
     return real;
   }
-  const FARPROC send = GetProcAddress(module, kAntSend);
-  const FARPROC recv = GetProcAddress(module, kAntRecv);
+  FARPROC send = GetProcAddress(module, kAntSend);
+  FARPROC recv = GetProcAddress(module, kAntRecv);
   if (send == nullptr || recv == nullptr) {
     FreeLibrary(module);
     real.error = real.path + " does not export " + (send == nullptr ? kAntSend : kAntRecv) +

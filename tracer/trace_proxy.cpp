@@ -151,7 +151,7 @@ int __stdcall Trace_Ant_Send(int handle, unsigned int length, unsigned char* buf
   Trace_Transfer transfer = Start_Record(Trace_Call::kSend, handle, length, wait);
   // The frame as offered, before the real function sees it.
   Show_Sent(length, buffer, &transfer);
-  const Ant_Function send = g_tracer.real.send;
+  Ant_Function send = g_tracer.real.send;
   transfer.result = send != nullptr ? send(handle, length, buffer, wait) : -1;
   Finish_Record(transfer);
   return transfer.result;
@@ -159,7 +159,7 @@ int __stdcall Trace_Ant_Send(int handle, unsigned int length, unsigned char* buf
 
 int __stdcall Trace_Ant_Recv(int handle, unsigned int maximum, unsigned char* buffer, int wait) {
   Trace_Transfer transfer = Start_Record(Trace_Call::kRecv, handle, maximum, wait);
-  const Ant_Function recv = g_tracer.real.recv;
+  Ant_Function recv = g_tracer.real.recv;
   transfer.result = recv != nullptr ? recv(handle, maximum, buffer, wait) : -1;
   // The buffer as the real function left it.
   Show_Received(maximum, buffer, transfer.result, &transfer);
