@@ -38,13 +38,26 @@ std::string Bytes_Line(Trace_Call call, const Bytes& bytes) {
   return bytes.empty() ? prefix : prefix + " " + Hex_Bytes(bytes);
 }
 
+// Built in place: the tracer writes one for every call of its host.
 std::string Field_Line(const Trace_Transfer& transfer) {
   const bool send = transfer.call == Trace_Call::kSend;
-  return std::string(send ? kSendWord : kRecvWord) + " t=" + std::to_string(transfer.micros) +
-         " thread=" + std::to_string(transfer.thread) +
-         " handle=" + std::to_string(transfer.handle) + (send ? " length=" : " maximum=") +
-         std::to_string(transfer.size) + " wait=" + std::to_string(transfer.wait) +
-         " result=" + std::to_string(transfer.result) + " shown=" + Shown_Text(transfer.shown);
+  std::string line;
+  line.reserve(96);
+  const auto Field = [&line](const char* key, const std::string& value) {
+    line += ' ';
+    line += key;
+    line += '=';
+    line += value;
+  };
+  line += send ? kSendWord : kRecvWord;
+  Field("t", std::to_string(transfer.micros));
+  Field("thread", std::to_string(transfer.thread));
+  Field("handle", std::to_string(transfer.handle));
+  Field(send ? "length" : "maximum", std::to_string(transfer.size));
+  Field("wait", std::to_string(transfer.wait));
+  Field("result", std::to_string(transfer.result));
+  Field("shown", Shown_Text(transfer.shown));
+  return line;
 }
 
 // The fields of a field line, in the order the writer gives them.

@@ -52,7 +52,11 @@ std::string Trace_Path() {
 void Write(const std::vector<std::string>& lines) {
   if (g_tracer.file == INVALID_HANDLE_VALUE) return;
   std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
+  text.reserve(512);
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
   // One write per record, appended: the system has it before the call
   // returns, so a crash of the host loses no record.
   AcquireSRWLockExclusive(&g_writing);
