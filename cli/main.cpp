@@ -74,14 +74,16 @@ bool Apply_Option(const std::string& word, Command_Line* line, Host_Options* opt
 }
 
 // Options may stand anywhere; what is left are the subcommand's words.
-// decode's own --command and --reply stay among the words.
+// decode's own --command and --reply, and run's --from-trace, stay among
+// the words.
 Words Take_Options(int argc, char** argv, Host_Options* options, bool* help, bool* version) {
   Command_Line line(argc, argv);
   Words words;
   bool options_ended = false;
   while (!line.Done()) {
     const std::string word = line.Next();
-    if (options_ended || !Is_Option(word) || word == "--command" || word == "--reply") {
+    if (options_ended || !Is_Option(word) || word == "--command" || word == "--reply" ||
+        word == "--from-trace") {
       words.push_back(word);
     } else if (word == "--") {
       options_ended = true;

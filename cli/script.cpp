@@ -116,6 +116,7 @@ std::string Ending(Outcome outcome) {
 }  // namespace
 
 Outcome Run_Command(Host& host, const Words& words) {
+  if (words.size() > 1 && words[1] == "--from-trace") return Run_From_Trace(host, words);
   Expect_Arguments(words, 1, 1, "FILE|-");
   Script_File script(words[1]);
 

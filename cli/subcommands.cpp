@@ -41,11 +41,14 @@ const Subcommand kSubcommands[] = {
     {"session", "", "find, query, exchange, deselect, wake, exchange, release",
      "  stops at the first step that does not succeed\n", "nfcinit session --trace",
      &Session_Command, true},
-    {"run", "FILE|-", "run one subcommand a line from FILE or standard input",
+    {"run", "FILE|-|--from-trace TRACE",
+     "run one subcommand a line from FILE or standard input, or a recorded trace again",
      "  FILE    a script: one subcommand a line, without nfcinit and options;\n"
      "          blank lines and # comments are skipped\n"
      "  -       the script comes from standard input\n"
-     "  Stops at the first failing line and names it; -k goes on.\n",
+     "  Stops at the first failing line and names it; -k goes on.\n"
+     "  --from-trace TRACE   sends the frames of a recorded trace again and\n"
+     "          names every reply that differs from the recording\n",
      "nfcinit run script.txt", &Run_Command, false},
     {"decode", "[--command|--reply] HEX...", "name the fields of a command or reply frame",
      "  HEX     the frame, 1 to 255 bytes; byte 1 20 or 21 reads as a command,\n"

@@ -20,6 +20,8 @@ Outcome Target_Command(Host& host, const Words& words);
 
 Outcome Session_Command(Host& host, const Words& words);
 Outcome Run_Command(Host& host, const Words& words);
+// run --from-trace FILE (from_trace.cpp).
+Outcome Run_From_Trace(Host& host, const Words& words);
 Outcome Decode_Command(Host& host, const Words& words);
 Outcome Help_Command(Host& host, const Words& words);
 Outcome Version_Command(Host& host, const Words& words);

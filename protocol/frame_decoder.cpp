@@ -58,9 +58,9 @@ void Describe_Dep_Req(const Bytes& frame, Lines* lines) {
   lines->push_back(Data_Text(frame, kDepData));
 }
 
-std::string Status_Text(unsigned char status) {
+std::string Status_Text(unsigned char status, bool simulated) {
   std::string text = "status " + Byte_Text(status) + " (" + std::to_string(status) + ")";
-  const char* meaning = Status_Meaning(status);
+  const char* meaning = simulated ? Status_Meaning(status) : nullptr;
   if (meaning != nullptr) text += ": " + std::string(meaning);
   return text;
 }
@@ -165,7 +165,7 @@ std::vector<std::string> Describe_Command(const Bytes& frame) {
   return lines;
 }
 
-std::vector<std::string> Describe_Reply(const Bytes& reply) {
+std::vector<std::string> Describe_Reply(const Bytes& reply, bool simulated) {
   if (reply.empty()) return {"empty reply"};
   const Command_Info* info =
       reply.size() > kReplyEcho ? Find_Echoed_Command(reply[kReplyEcho]) : nullptr;
@@ -184,10 +184,14 @@ std::vector<std::string> Describe_Reply(const Bytes& reply) {
     Note_Length_Mismatch(reply, &lines);
     return lines;
   }
-  lines.push_back(first + ", " + Status_Text(reply[kReplyStatus]));
+  lines.push_back(first + ", " + Status_Text(reply[kReplyStatus], simulated));
   Note_Length_Mismatch(reply, &lines);
   if (reply.size() == kReplyHeader) return lines;
 
+  if (!simulated) {
+    lines.push_back(Data_Text(reply, kReplyHeader));
+    return lines;
+  }
   bool described = false;
   if (reply[kReplyStatus] == kStatusSuccess && info != nullptr) {
     switch (info->command) {

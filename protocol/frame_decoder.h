@@ -18,7 +18,10 @@ std::vector<std::string> Describe_Command(const Bytes& frame);
 // Replies are read in the simulated module's format (sim/README.md):
 //   reply to DEP_REQ: length 6, status 00 (success)
 //   data (3): aa bb cc
-std::vector<std::string> Describe_Reply(const Bytes& reply);
+// Without simulated, only the common header (length, echo, status) is
+// named and the rest shown as data: another module's status codes and data
+// mean what that module says.
+std::vector<std::string> Describe_Reply(const Bytes& reply, bool simulated = true);
 
 // True when byte 1 is one of the command groups (20, 21): no reply of the
 // simulated module echoes those codes.

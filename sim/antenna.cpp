@@ -1,36 +1,48 @@
 #include "antenna.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <ctime>
 #endif
 
 #include "commands.h"
-#include "frame_decoder.h"
+#include "replay.h"
 #include "settings.h"
 #include "simulated_module.h"
 #include "simulator.h"
+#include "trace_format.h"
 
 namespace {
 
 constexpr char kSettingsVariable[] = "NFCINIT_SIM";
+
+using Clock = std::chrono::steady_clock;
 
 struct Antenna {
   bool configured = false;
   std::string settings_error;  // not empty: every transfer fails
   Sim_Settings settings;
   Simulated_Module module{{}};
+  Replay replay;
   bool reply_pending = false;
   Bytes pending_reply;
   int exchanges = 0;  // sends since the settings took effect
+  bool clock_started = false;
+  Clock::time_point first_transfer;
   Sim_Trace_Sink sink = nullptr;
   void* sink_context = nullptr;
+  bool version_traced = false;
 };
 
 // One module per process, like the one module behind the antenna
@@ -40,14 +52,21 @@ Antenna& The_Antenna() {
   return antenna;
 }
 
+void Report(const std::string& line) {
+  (void)std::fprintf(stderr, "nfcinit simulator: %s\n", line.c_str());
+}
+
 void Apply(Antenna& antenna, std::string_view text) {
   antenna.configured = true;
   antenna.settings_error = Parse_Settings(text, &antenna.settings);
+  if (antenna.settings_error.empty() && !antenna.settings.replay.empty())
+    antenna.settings_error = antenna.replay.Load(antenna.settings.replay);
   if (!antenna.settings_error.empty()) antenna.settings = Sim_Settings();
   antenna.module = Simulated_Module(antenna.settings.targets);
   antenna.reply_pending = false;
   antenna.pending_reply.clear();
   antenna.exchanges = 0;
+  antenna.clock_started = false;
 }
 
 // The environment is read once, at the first transfer of the process.
@@ -56,31 +75,68 @@ void Configure_Once(Antenna& antenna) {
   const char* text = std::getenv(kSettingsVariable);
   Apply(antenna, text != nullptr ? text : "");
   if (!antenna.settings_error.empty())
-    (void)std::fprintf(
-        stderr, "nfcinit simulator: bad %s setting: %s; every transfer fails until it is fixed\n",
-        kSettingsVariable, antenna.settings_error.c_str());
-}
-
-void Trace(const Antenna& antenna, const std::string& line) {
-  if (antenna.sink != nullptr) {
-    antenna.sink(line.c_str(), antenna.sink_context);
-  } else if (antenna.settings.trace) {
-    (void)std::fprintf(stderr, "%s\n", line.c_str());
-  }
+    Report(std::string("bad ") + kSettingsVariable + " setting: " + antenna.settings_error +
+           "; every transfer fails until it is fixed");
 }
 
 bool Tracing(const Antenna& antenna) { return antenna.sink != nullptr || antenna.settings.trace; }
 
-void Trace_Frame(const Antenna& antenna, const char* direction, const Bytes& frame,
-                 bool is_command) {
-  if (!Tracing(antenna)) return;
-  Trace(antenna, frame.empty() ? std::string(direction) : direction + (" " + Hex_Bytes(frame)));
-  for (const std::string& line : is_command ? Describe_Command(frame) : Describe_Reply(frame))
-    Trace(antenna, "    " + line);
+void Write_Trace_Line(const Antenna& antenna, const char* line) {
+  if (antenna.sink != nullptr) {
+    antenna.sink(line, antenna.sink_context);
+  } else if (antenna.settings.trace) {
+    (void)std::fprintf(stderr, "%s\n", line);
+  }
 }
 
-void Trace_Note(const Antenna& antenna, const std::string& note) {
-  if (Tracing(antenna)) Trace(antenna, "    " + note);
+// Each trace starts with its version line.
+void Trace(Antenna& antenna, const std::string& line) {
+  if (!antenna.version_traced) {
+    antenna.version_traced = true;
+    Write_Trace_Line(antenna, kTraceVersionLine);
+  }
+  Write_Trace_Line(antenna, line.c_str());
+}
+
+unsigned long Thread_Id() {
+#ifdef _WIN32
+  return GetCurrentThreadId();
+#else
+  return static_cast<unsigned long>(syscall(SYS_gettid));
+#endif
+}
+
+// A transfer as the trace records it, timed from the first transfer.
+Trace_Transfer Start_Transfer(Antenna& antenna, Trace_Call call, int handle, unsigned int size,
+                              int wait) {
+  const Clock::time_point now = Clock::now();
+  if (!antenna.clock_started) {
+    antenna.clock_started = true;
+    antenna.first_transfer = now;
+  }
+  Trace_Transfer transfer;
+  transfer.call = call;
+  transfer.micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(now - antenna.first_transfer).count();
+  transfer.thread = Thread_Id();
+  transfer.handle = handle;
+  transfer.size = size;
+  transfer.wait = wait;
+  return transfer;
+}
+
+void Trace_Record(Antenna& antenna, const Trace_Transfer& transfer,
+                  const std::vector<std::string>& notes) {
+  if (!Tracing(antenna)) return;
+  for (const std::string& line : Trace_Record_Lines(transfer, Reply_Meanings::kSimulated, notes))
+    Trace(antenna, line);
+}
+
+// A line the host should see even without the trace: on standard error,
+// and as a note of the record.
+void Fail_Loudly(const std::string& line, std::vector<std::string>* notes) {
+  Report(line);
+  notes->push_back(line);
 }
 
 void Pause_Milliseconds(int milliseconds) {
@@ -96,84 +152,90 @@ void Pause_Milliseconds(int milliseconds) {
 
 const char* const kBadSettings = "the simulator's settings are bad (see NFCINIT_SIM above)";
 
-}  // namespace
+std::string Which_Exchange(int exchange) { return "exchange " + std::to_string(exchange); }
 
-int Simulated_Send(int /*handle*/, unsigned int length, const unsigned char* buffer, int /*wait*/) {
-  Antenna& antenna = The_Antenna();
-  Configure_Once(antenna);
-  const int exchange = ++antenna.exchanges;
-  // A new frame discards a reply nobody read.
-  antenna.reply_pending = false;
-  if (buffer == nullptr && length > 0) {
-    if (Tracing(antenna)) Trace(antenna, ">>> (no buffer)");
-    return -1;
-  }
-  // No frame is longer than its length byte can say: reading one byte more
-  // shows the mismatch without reading an unbounded buffer.
-  const std::size_t readable = std::min<std::size_t>(length, kMaxFrame + 1);
-  const Bytes frame(buffer, buffer + readable);
-  Trace_Frame(antenna, ">>>", frame, true);
-
-  if (!antenna.settings_error.empty()) {
-    Trace_Note(antenna, std::string("not taken: ") + kBadSettings);
-    return -1;
-  }
+// The module's side of a send; fills notes with what the trace should say.
+int Module_Send(Antenna& antenna, unsigned int length, const Bytes& frame, int exchange,
+                std::vector<std::string>* notes) {
   const Sim_Settings& settings = antenna.settings;
   Bytes taken = frame;
   int result = static_cast<int>(std::min<unsigned int>(length, 0x7FFFFFFF));
   if (settings.send_timing.Hits(exchange) && settings.send_fault != Send_Fault::kNone) {
-    const std::string which = ", exchange " + std::to_string(exchange) + ")";
+    const std::string which = ", " + Which_Exchange(exchange) + ")";
     if (settings.send_fault == Send_Fault::kRefuse) {
-      Trace_Note(antenna, "not taken (send=refuse" + which);
+      notes->push_back("not taken (send=refuse" + which);
       return -1;
     }
     if (length == 0) {
-      Trace_Note(antenna, "not taken: an empty frame cannot fall short (send=short" + which);
+      notes->push_back("not taken: an empty frame cannot fall short (send=short" + which);
       return -1;
     }
     // The module gets a frame one byte short, and answers that.
     taken.resize(std::min<std::size_t>(taken.size(), length - 1));
     result = static_cast<int>(length - 1);
-    Trace_Note(antenna, "only " + std::to_string(result) + " of " + std::to_string(length) +
-                            " bytes taken (send=short" + which);
+    notes->push_back("only " + std::to_string(result) + " of " + std::to_string(length) +
+                     " bytes taken (send=short" + which);
   }
   antenna.pending_reply = antenna.module.Answer(taken);
   antenna.reply_pending = true;
   return result;
 }
 
-namespace {
+}  // namespace
 
-std::string Which_Exchange(int exchange) { return "exchange " + std::to_string(exchange); }
+int Simulated_Send(int handle, unsigned int length, const unsigned char* buffer, int wait) {
+  Antenna& antenna = The_Antenna();
+  Configure_Once(antenna);
+  Trace_Transfer transfer = Start_Transfer(antenna, Trace_Call::kSend, handle, length, wait);
+  Show_Sent(length, buffer, &transfer);
+  const int exchange = ++antenna.exchanges;
+  // A new frame discards a reply nobody read.
+  antenna.reply_pending = false;
+  std::vector<std::string> notes;
+  if (!antenna.settings_error.empty()) {
+    notes.push_back(std::string("not taken: ") + kBadSettings);
+    transfer.result = -1;
+  } else if (!antenna.settings.replay.empty()) {
+    std::string failure;
+    transfer.result = antenna.replay.Send(length, buffer, &failure);
+    if (!failure.empty()) Fail_Loudly(failure, &notes);
+  } else if (buffer == nullptr && length > 0) {
+    notes.emplace_back("not taken: no buffer");
+    transfer.result = -1;
+  } else {
+    // No frame is longer than its length byte can say: the bytes shown
+    // (one more than that at most) are all the module looks at.
+    transfer.result = Module_Send(antenna, length, transfer.bytes, exchange, &notes);
+  }
+  Trace_Record(antenna, transfer, notes);
+  return transfer.result;
+}
+
+namespace {
 
 // Waits out a delay; false, after the whole wait, when the reply would come
 // later than that.
-bool Reply_Within_Wait(const Antenna& antenna, int exchange, int wait) {
+bool Reply_Within_Wait(const Antenna& antenna, int exchange, int wait,
+                       std::vector<std::string>* notes) {
   const Sim_Settings& settings = antenna.settings;
   if (settings.delay_ms == 0 || !settings.delay_timing.Hits(exchange)) return true;
   if (settings.delay_ms <= wait) {
     Pause_Milliseconds(settings.delay_ms);
+    notes->push_back("after " + std::to_string(settings.delay_ms) + " ms (delay=" +
+                     std::to_string(settings.delay_ms) + ", " + Which_Exchange(exchange) + ")");
     return true;
   }
   Pause_Milliseconds(wait);
-  if (Tracing(antenna))
-    Trace(antenna, "<<< none: no reply within " + std::to_string(std::max(wait, 0)) +
-                       " ms (delay=" + std::to_string(settings.delay_ms) + ", " +
-                       Which_Exchange(exchange) + ")");
+  notes->push_back("no reply within " + std::to_string(std::max(wait, 0)) + " ms (delay=" +
+                   std::to_string(settings.delay_ms) + ", " + Which_Exchange(exchange) + ")");
   return false;
 }
 
-}  // namespace
-
-int Simulated_Recv(int /*handle*/, unsigned int maximum, unsigned char* buffer, int wait) {
-  Antenna& antenna = The_Antenna();
-  Configure_Once(antenna);
-  if (!antenna.settings_error.empty()) {
-    if (Tracing(antenna)) Trace(antenna, std::string("<<< none: ") + kBadSettings);
-    return -1;
-  }
+// The module's side of a receive.
+int Module_Recv(Antenna& antenna, unsigned int maximum, unsigned char* buffer, int wait,
+                std::vector<std::string>* notes) {
   if (!antenna.reply_pending) {
-    if (Tracing(antenna)) Trace(antenna, "<<< none: no frame is waiting for a reply");
+    notes->emplace_back("no reply: no frame is waiting for one");
     return -1;
   }
   antenna.reply_pending = false;
@@ -181,37 +243,60 @@ int Simulated_Recv(int /*handle*/, unsigned int maximum, unsigned char* buffer, 
   const int exchange = antenna.exchanges;
   const std::string which = Which_Exchange(exchange);
   if (settings.reply_fault == Reply_Fault::kNoReply && settings.reply_timing.Hits(exchange)) {
-    if (Tracing(antenna)) Trace(antenna, "<<< none (reply=none, " + which + ")");
+    notes->push_back("no reply (reply=none, " + which + ")");
     return -1;
   }
-  if (!Reply_Within_Wait(antenna, exchange, wait)) return -1;
+  if (!Reply_Within_Wait(antenna, exchange, wait, notes)) return -1;
   if (buffer == nullptr) {
-    if (Tracing(antenna)) Trace(antenna, "<<< none: no buffer");
+    notes->emplace_back("no reply: no buffer");
     return -1;
   }
-
   const bool cut_short =
       settings.reply_fault == Reply_Fault::kShort && settings.reply_timing.Hits(exchange);
   const Bytes reply =
       cut_short ? Bytes{2, antenna.pending_reply[kReplyEcho]} : antenna.pending_reply;
   const std::size_t written = std::min<std::size_t>(maximum, reply.size());
   std::copy_n(reply.begin(), written, buffer);
-  Trace_Frame(antenna, "<<<", Bytes(buffer, buffer + written), false);
-  if (cut_short) Trace_Note(antenna, "cut to two bytes (reply=short, " + which + ")");
-  if (settings.delay_ms > 0 && settings.delay_timing.Hits(exchange))
-    Trace_Note(antenna, "after " + std::to_string(settings.delay_ms) +
-                            " ms (delay=" + std::to_string(settings.delay_ms) + ", " + which + ")");
+  if (cut_short) notes->push_back("cut to two bytes (reply=short, " + which + ")");
   if (written < reply.size())
-    Trace_Note(antenna, "cut to " + std::to_string(written) + " of " +
-                            std::to_string(reply.size()) + " bytes (maximum " +
-                            std::to_string(maximum) + ")");
+    notes->push_back("cut to " + std::to_string(written) + " of " + std::to_string(reply.size()) +
+                     " bytes (maximum " + std::to_string(maximum) + ")");
   return static_cast<int>(written);
+}
+
+}  // namespace
+
+int Simulated_Recv(int handle, unsigned int maximum, unsigned char* buffer, int wait) {
+  Antenna& antenna = The_Antenna();
+  Configure_Once(antenna);
+  Trace_Transfer transfer = Start_Transfer(antenna, Trace_Call::kRecv, handle, maximum, wait);
+  std::vector<std::string> notes;
+  if (!antenna.settings_error.empty()) {
+    notes.emplace_back(std::string("no reply: ") + kBadSettings);
+    transfer.result = -1;
+  } else if (!antenna.settings.replay.empty()) {
+    std::string failure;
+    if (Reply_Within_Wait(antenna, antenna.exchanges, wait, &notes)) {
+      transfer.result = antenna.replay.Recv(maximum, buffer, &failure);
+    } else {
+      transfer.result = -1;
+    }
+    if (!failure.empty()) Fail_Loudly(failure, &notes);
+  } else {
+    transfer.result = Module_Recv(antenna, maximum, buffer, wait, &notes);
+  }
+  Show_Received(maximum, buffer, transfer.result, &transfer);
+  Trace_Record(antenna, transfer, notes);
+  return transfer.result;
 }
 
 void Sim_Set_Trace(Sim_Trace_Sink sink, void* context) {
   Antenna& antenna = The_Antenna();
   antenna.sink = sink;
   antenna.sink_context = context;
+  // A new sink gets a trace of its own, starting with the version line.
+  antenna.version_traced = sink != nullptr;
+  if (sink != nullptr) Write_Trace_Line(antenna, kTraceVersionLine);
 }
 
 std::string Sim_Configure(std::string_view settings) {

@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include <algorithm>
+
 #include "simulated_module.h"
 
 namespace {
@@ -120,11 +122,17 @@ std::string Parse_Item(std::string_view item, Sim_Settings* settings,
     settings->trace = true;
     return "";
   }
-  const bool known = key == "targets" || key == "send" || key == "reply" || key == "delay";
+  const bool known =
+      key == "targets" || key == "send" || key == "reply" || key == "delay" || key == "replay";
   if (!known)
     return "unknown setting " + Quoted(key) +
-           "; the settings are targets, send, reply, delay and trace";
+           "; the settings are targets, send, reply, delay, trace and replay";
   if (!has_value) return Quoted(item) + " has no value; write " + key + "=VALUE";
+  if (key == "replay") {
+    if (value.empty()) return "replay: no file given; write replay=FILE";
+    settings->replay = std::string(value);
+    return "";
+  }
   if (key == "targets") return Parse_Targets(value, settings);
   if (key == "send") return Parse_Send(value, settings);
   if (key == "reply") return Parse_Reply(value, settings);
@@ -139,6 +147,12 @@ std::string Parse_Settings(std::string_view text, Sim_Settings* settings) {
   for (const std::string_view item : Split(text, Is_Separator)) {
     std::string error = Parse_Item(item, &parsed, &seen);
     if (!error.empty()) return error;
+  }
+  // The recording decides what the module answers.
+  for (const char* key : {"targets", "send", "reply"}) {
+    if (!parsed.replay.empty() && std::find(seen.begin(), seen.end(), key) != seen.end())
+      return std::string("replay: the recording gives every answer; ") + key +
+             " cannot be combined with it (only delay and trace can)";
   }
   *settings = parsed;
   return "";

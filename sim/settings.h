@@ -10,6 +10,8 @@
 //   delay=MS                      each reply takes MS ms; past the wait it
 //                                 never comes
 //   trace                         trace every frame on standard error
+//   replay=FILE                   answer from a recorded trace (replay.h);
+//                                 only delay and trace go with it
 //
 // A fault may end in @N to hit only the Nth exchange (the Nth Ant_Send).
 // Items are separated by ';' or spaces.
@@ -40,6 +42,7 @@ struct Sim_Settings {
   int delay_ms = 0;
   Fault_Timing delay_timing;
   bool trace = false;
+  std::string replay;  // the recording to answer from; "" for none
 };
 
 enum { kMaxTargets = 16, kMaxDelayMs = 60000 };

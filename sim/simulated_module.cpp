@@ -56,7 +56,7 @@ Bytes Simulated_Module::Answer(const Bytes& frame) {
 
 // Byte 3 names the target by its position in the field, from 0.
 //   >>> 09 21 02 00 00 00 00 00 00
-//   <<< 08 02 00 00 04 a1 b2 c3 d4     target 0, identifier a1 b2 c3 d4
+//   <<< 09 02 00 00 04 a1 b2 c3 d4     target 0, identifier a1 b2 c3 d4
 Bytes Simulated_Module::Find_Target(const Bytes& frame) {
   if (!Valid_Find_Target_Fields(frame)) return Reply(echo_, kStatusBadParameter);
   if (Holds_Target()) return Reply(echo_, kStatusTargetHeld);
@@ -107,7 +107,7 @@ Bytes Simulated_Module::Release() {
 
 // Position, state, identifier, and what Find_Target found it with:
 //   >>> 03 20 00
-//   <<< 10 00 00 00 01 04 a1 b2 c3 d4 00 00 00 00 00 00 00
+//   <<< 11 00 00 00 01 04 a1 b2 c3 d4 00 00 00 00 00 00 00
 //       position 0, active, identifier (4) a1 b2 c3 d4,
 //       parameters 00 00 00 00 00 00, data (0)
 Bytes Simulated_Module::Describe_Target() const {

@@ -11,12 +11,14 @@
 // ANTINTERFACE.DLL with GetProcAddress.
 extern "C" {
 
-// Called with each trace line (no newline), in order: ">>> 08 21 03 ...",
-// the frame's fields, "<<< 06 03 00 ...", the reply's fields.
+// Called with each trace line (no newline), in the trace format of
+// docs/trace-format.md: for each transfer its record line ("send t=0 ..."),
+// its bytes (">>> 08 21 03 ...", "<<< 06 03 00 ...") and its fields.
 typedef void (*Sim_Trace_Sink)(const char* line, void* context);
 
-// Sends the trace to sink from now on; null stops it (the trace setting
-// then still writes to standard error).
+// Sends the trace to sink from now on, starting with the format's version
+// line; null stops it (the trace setting then still writes to standard
+// error).
 void Sim_Set_Trace(Sim_Trace_Sink sink, void* context);
 }
 

@@ -53,7 +53,8 @@ endfunction()
 # The session and the simulated module's settings, with the real DLLs.
 set(session ${NFCINIT_SIMULATED_SESSION_DIR})
 nfcinit_wine_case(session_trace ${session} 0 ARGUMENTS session --trace
-  EXPECT STDOUT_FILE=${CMAKE_CURRENT_SOURCE_DIR}/session.trace STDERR_LINES=0)
+  EXPECT STDOUT_FILE=${CMAKE_CURRENT_SOURCE_DIR}/session.trace
+         "STDOUT_MASK=( t=| thread=)[0-9]+" STDERR_LINES=0)
 nfcinit_wine_case(session_stops_at_a_lost_reply ${session} 2 ARGUMENTS session
   ENVIRONMENT NFCINIT_SIM=reply=none@3
   EXPECT "STDOUT_REGEX=DEP_REQ: failed transfer \\(-1\\)"

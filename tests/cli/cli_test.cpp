@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -699,6 +700,13 @@ std::string Read_File(const std::string& path) {
   return text.str();
 }
 
+// The trace with the values that differ from run to run (the time of each
+// transfer and the thread's id) masked.
+std::string Masked(const std::string& trace) {
+  static const std::regex kVarying(" (t|thread)=[0-9]+");
+  return std::regex_replace(trace, kVarying, " $1=*");
+}
+
 // The reviewed trace of a whole session; the Windows build checks
 // nfcinit.exe against the same file.
 TEST(Session, TracesEveryFrameAsExpected) {
@@ -706,8 +714,15 @@ TEST(Session, TracesEveryFrameAsExpected) {
   ASSERT_FALSE(expected.empty()) << NFCINIT_SESSION_TRACE;
   const Process_Result result = Run_Nfcinit({"session", "--trace"}, nullptr, "");
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(Masked(result.out), Masked(expected));
   EXPECT_EQ(result.err, "");
+}
+
+// The lines of the trace (docs/trace-format.md), as against the host's own.
+bool Is_Trace_Line(const std::string& line) {
+  for (const char* start : {">>>", "<<<", "    ", "send ", "recv ", "nfcinit-trace "})
+    if (line.rfind(start, 0) == 0) return true;
+  return false;
 }
 
 // Tracing adds the frames and changes nothing else.
@@ -715,8 +730,7 @@ TEST(Session, PrintsTheSameResultsWithoutTheTrace) {
   std::istringstream traced(Read_File(NFCINIT_SESSION_TRACE));
   std::string untraced;
   for (std::string line; std::getline(traced, line);)
-    if (line.rfind(">>>", 0) != 0 && line.rfind("<<<", 0) != 0 && line.rfind("    ", 0) != 0)
-      untraced += line + "\n";
+    if (!Is_Trace_Line(line)) untraced += line + "\n";
   EXPECT_EQ(Run_Nfcinit({"session"}, nullptr, "").out, untraced);
 }
 

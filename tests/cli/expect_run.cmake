@@ -3,6 +3,8 @@
 #   -DEXIT_CODE=N            the exit code it must end with
 #   -DSTDOUT_FILE=path       standard output must equal this file (line
 #                            endings aside: Windows programs write CRLF)
+#   -DSTDOUT_MASK=re         before that comparison, the first group of each
+#                            match becomes * in both (values that vary)
 #   -DSTDOUT_REGEX=re        standard output must match
 #   -DSTDERR_REGEX=re        standard error must match
 #   -DSTDERR_LINES=N         standard error must hold exactly N lines
@@ -20,6 +22,10 @@ if(NOT code STREQUAL EXIT_CODE)
 endif()
 if(DEFINED STDOUT_FILE)
   file(READ ${STDOUT_FILE} expected)
+  if(DEFINED STDOUT_MASK)
+    string(REGEX REPLACE "${STDOUT_MASK}" "\\1*" out "${out}")
+    string(REGEX REPLACE "${STDOUT_MASK}" "\\1*" expected "${expected}")
+  endif()
   if(NOT out STREQUAL expected)
     string(MD5 run "${COMMAND}")
     set(actual ${CMAKE_CURRENT_BINARY_DIR}/actual-${run}.out)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -124,12 +125,15 @@ TEST(Settings, ADelayPastTheWaitLosesTheReplyAfterTheWait) {
   EXPECT_LT(waited, 400);
 }
 
-// The trace a host sees through Sim_Set_Trace.
+// The trace a host sees through Sim_Set_Trace, with each record's time and
+// thread masked: they differ from run to run.
 std::vector<std::string> Traced(const char* settings, void (*transfers)()) {
   std::vector<std::string> lines;
   Sim_Set_Trace(
       [](const char* line, void* context) {
-        static_cast<std::vector<std::string>*>(context)->push_back(line);
+        static const std::regex kVarying(" (t|thread)=[0-9]+");
+        static_cast<std::vector<std::string>*>(context)->push_back(
+            std::regex_replace(line, kVarying, " $1=*"));
       },
       &lines);
   EXPECT_EQ(Sim_Configure(settings), "");
@@ -141,38 +145,65 @@ std::vector<std::string> Traced(const char* settings, void (*transfers)()) {
 void Deselect() {
   unsigned char frame[] = {0x03, 0x21, 0x07};
   unsigned char reply[255];
-  Ant_Send(0, 3, frame, 500);
-  Ant_Recv(0, 255, reply, 500);
+  Ant_Send(7, 3, frame, 500);
+  Ant_Recv(7, 255, reply, 500);
 }
 
-TEST(Trace, ShowsEachFrameThenItsFields) {
+constexpr char kDeselectSent[] =
+    "send t=* thread=* handle=7 length=3 wait=500 result=3 shown=frame";
+
+TEST(Trace, ShowsEachRecordThenItsFields) {
   const std::vector<std::string> expected = {
+      "nfcinit-trace 1",
+      kDeselectSent,
       ">>> 03 21 07",
       "    DSL_REQ: length 3, group 21, code 07",
+      "recv t=* thread=* handle=7 maximum=255 wait=500 result=3 shown=length",
       "<<< 03 07 22",
       "    reply to DSL_REQ: length 3, status 22 (34): no active target (Find_Target first)",
   };
   EXPECT_EQ(Traced("", &Deselect), expected);
 }
 
+struct Traced_Fault {
+  const char* settings;
+  std::vector<std::string> lines;  // after the version line
+};
+
+const Traced_Fault kTracedFaults[] = {
+    {"send=short",
+     {"send t=* thread=* handle=7 length=3 wait=500 result=2 shown=frame", ">>> 03 21 07",
+      "    DSL_REQ: length 3, group 21, code 07",
+      "    only 2 of 3 bytes taken (send=short, exchange 1)",
+      "recv t=* thread=* handle=7 maximum=255 wait=500 result=3 shown=length", "<<< 03 ff 11",
+      "    reply to a frame naming no command: length 3, status 11 (17): length byte does not "
+      "match the bytes sent"}},
+    {"send=refuse",
+     {"send t=* thread=* handle=7 length=3 wait=500 result=-1 shown=frame", ">>> 03 21 07",
+      "    DSL_REQ: length 3, group 21, code 07", "    not taken (send=refuse, exchange 1)",
+      "recv t=* thread=* handle=7 maximum=255 wait=500 result=-1 shown=none",
+      "    no reply: no frame is waiting for one"}},
+    {"reply=none",
+     {kDeselectSent, ">>> 03 21 07", "    DSL_REQ: length 3, group 21, code 07",
+      "recv t=* thread=* handle=7 maximum=255 wait=500 result=-1 shown=none",
+      "    no reply (reply=none, exchange 1)"}},
+    {"reply=short",
+     {kDeselectSent, ">>> 03 21 07", "    DSL_REQ: length 3, group 21, code 07",
+      "recv t=* thread=* handle=7 maximum=255 wait=500 result=2 shown=length", "<<< 02 07",
+      "    reply to DSL_REQ: length 2, too short to carry a status",
+      "    cut to two bytes (reply=short, exchange 1)"}},
+    {"delay=600",
+     {kDeselectSent, ">>> 03 21 07", "    DSL_REQ: length 3, group 21, code 07",
+      "recv t=* thread=* handle=7 maximum=255 wait=500 result=-1 shown=none",
+      "    no reply within 500 ms (delay=600, exchange 1)"}},
+};
+
 TEST(Trace, NamesTheFaultsItInjects) {
-  EXPECT_EQ(Traced("send=short", &Deselect),
-            (std::vector<std::string>{">>> 03 21 07", "    DSL_REQ: length 3, group 21, code 07",
-                                      "    only 2 of 3 bytes taken (send=short, exchange 1)",
-                                      "<<< 03 ff 11",
-                                      "    reply to a frame naming no command: length 3, status 11 "
-                                      "(17): length byte does not match the bytes sent"}));
-  const std::vector<std::string> refused = Traced("send=refuse", &Deselect);
-  ASSERT_EQ(refused.size(), 4u);
-  EXPECT_EQ(refused[2], "    not taken (send=refuse, exchange 1)");
-  EXPECT_EQ(refused[3], "<<< none: no frame is waiting for a reply");
-  const std::vector<std::string> lost = Traced("reply=none", &Deselect);
-  ASSERT_EQ(lost.size(), 3u);
-  EXPECT_EQ(lost[2], "<<< none (reply=none, exchange 1)");
-  const std::vector<std::string> short_reply = Traced("reply=short", &Deselect);
-  ASSERT_EQ(short_reply.size(), 5u);
-  EXPECT_EQ(short_reply[2], "<<< 02 07");
-  EXPECT_EQ(short_reply[4], "    cut to two bytes (reply=short, exchange 1)");
+  for (const Traced_Fault& fault : kTracedFaults) {
+    std::vector<std::string> expected = {"nfcinit-trace 1"};
+    expected.insert(expected.end(), fault.lines.begin(), fault.lines.end());
+    EXPECT_EQ(Traced(fault.settings, &Deselect), expected) << fault.settings;
+  }
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ set(layout_Devtools
   devtools/nfcinit.exe
   devtools/simulated-antenna/ANTINTERFACE.dll
   devtools/simulated-antenna/README.txt
+  devtools/trace-proxy/ANTINTERFACE.dll
+  devtools/trace-proxy/README.txt
   share/bash-completion/completions/nfcinit)
 
 # What a plain cmake --install gives, and what each archive holds.

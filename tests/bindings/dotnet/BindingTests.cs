@@ -45,7 +45,7 @@ static class SimulatedModule
         return Tests.FrameLines(lines);
     }
 
-    public static int LineCount { get { return lines.Count; } }
+    public static int FrameCount { get { return Frames().Count; } }
 }
 
 static class Tests
@@ -207,7 +207,7 @@ static class Tests
         Throws<ArgumentOutOfRangeException>(
             () => nfc.FindTarget(0, 0, 0, 0, 0, 0, 0, 0, new byte[205]), "give at most 204",
             "Find_Target with 205");
-        Check(SimulatedModule.LineCount == 0, "a refused call reached the module");
+        Check(SimulatedModule.FrameCount == 0, "a refused call reached the module");
     }
 
     // The library itself refuses what does not fit, without a transfer.
@@ -218,7 +218,7 @@ static class Tests
         Check(NativeMethods.Find_Target(0, 0, 0, 0, 0, 0, 0, 0, 0, 205, new byte[205]) == -1,
               "Find_Target count 205");
         Check(NativeMethods.Target(0, null) == -1, "Target without a buffer");
-        Check(SimulatedModule.LineCount == 0, "a refused call reached the module");
+        Check(SimulatedModule.FrameCount == 0, "a refused call reached the module");
     }
 
     static void Names_Are_Those_Of_Nfcinit_Def(string def_path)

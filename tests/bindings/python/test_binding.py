@@ -100,7 +100,7 @@ REFUSED = [
 def test_bad_arguments_are_refused_before_the_call(traced, call, error, message):
     with pytest.raises(error, match=re.escape(message)):
         call(traced.nfc)
-    assert traced.lines == []
+    assert traced.frames() == []
 
 
 def test_the_handle_is_a_signed_32_bit_value():
@@ -121,7 +121,7 @@ def test_the_library_refuses_what_does_not_fit_without_a_transfer(traced):
     assert raw["DEP_REQ"](0, 0, 0, 0, 209, data) == -1
     assert raw["Find_Target"](0, 0, 0, 0, 0, 0, 0, 0, 0, 205, data) == -1
     assert raw["Target"](0, None) == -1
-    assert traced.lines == []
+    assert traced.frames() == []
 
 
 def test_a_library_without_the_decorated_names_is_refused(tmp_path):

@@ -1,0 +1,108 @@
+// The trace of transfers (docs/trace-format.md), written by the simulated
+// module for `nfcinit --trace` and by the tracing ANTINTERFACE.DLL, and
+// read back by the replays.  A record is a field line, the bytes line
+// (">>> 08 21 03 ..." or "<<< 03 00 00") and the decoded fields, indented:
+//
+//   nfcinit-trace 1
+//   send t=0 thread=4 handle=0 length=3 wait=500 result=3 shown=frame
+//   >>> 03 21 07
+//       DSL_REQ: length 3, group 21, code 07
+//   recv t=12 thread=4 handle=0 maximum=255 wait=500 result=3 shown=length
+//   <<< 03 07 00
+//       reply to DSL_REQ: length 3, status 00 (0): success
+#ifndef NFCINIT_PROTOCOL_TRACE_FORMAT_H
+#define NFCINIT_PROTOCOL_TRACE_FORMAT_H
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hex.h"
+
+// The first line of every trace; a reader refuses any other version.
+constexpr char kTraceVersionLine[] = "nfcinit-trace 1";
+
+enum class Trace_Call { kSend, kRecv };
+
+// Which part of the buffer the bytes line shows.
+enum class Trace_Shown {
+  kFrame,    // send: the whole frame offered (length bytes)
+  kStart,    // send: the first kMaxTracedBytes of a longer "frame"
+  kLength,   // recv: as many bytes as the reply's length byte says
+  kResult,   // recv: the result was below the length byte: that many
+  kMaximum,  // recv: both were above the maximum offered: that many
+  kNone,     // no bytes: a null buffer, or a receive that wrote none
+};
+
+// No frame is longer than its length byte can say; a longer offer shows
+// one byte more, enough to show the length byte is wrong.
+enum : std::size_t { kMaxTracedBytes = 256 };
+
+struct Trace_Transfer {
+  Trace_Call call = Trace_Call::kSend;
+  long long micros = 0;      // since the first transfer
+  unsigned long thread = 0;  // the caller's thread id
+  int handle = 0;
+  unsigned int size = 0;  // length (send) or maximum (recv)
+  int wait = 0;
+  int result = 0;
+  Trace_Shown shown = Trace_Shown::kNone;
+  Bytes bytes;  // what the bytes line shows
+};
+
+// The bytes a record shows of a send's buffer, and which they are.
+void Show_Sent(unsigned int length, const unsigned char* buffer, Trace_Transfer* transfer);
+
+// The bytes a record shows of a receive's buffer after the call: as far as
+// the reply's length byte (at least the length byte itself), the result
+// and the maximum allow; none when the result is 0 or less.
+void Show_Received(unsigned int maximum, const unsigned char* buffer, int result,
+                   Trace_Transfer* transfer);
+
+enum class Reply_Meanings {
+  kSimulated,  // the simulated module answers: name its status codes
+  kUnknown,    // some other module: bytes and fields only
+};
+
+// The lines of one record, without newlines: field line, bytes line (when
+// there are bytes), decoded fields indented by four spaces, then notes
+// (indented alike).
+std::vector<std::string> Trace_Record_Lines(const Trace_Transfer& transfer, Reply_Meanings meanings,
+                                            const std::vector<std::string>& notes = {});
+
+// "header KEY VALUE": the value runs to the end of the line.
+std::string Trace_Header_Line(const std::string& key, const std::string& value);
+
+// "error TEXT": what kept the writer from working, in one line.
+std::string Trace_Error_Line(const std::string& text);
+
+// A transfer read back, with where it stands in the trace.
+struct Traced_Transfer {
+  Trace_Transfer transfer;
+  int line = 0;        // of its field line, from 1
+  int bytes_line = 0;  // of its bytes line; 0 when it has none
+};
+
+struct Parsed_Trace {
+  int sessions = 0;  // version lines: an appended file holds several
+  std::vector<std::pair<std::string, std::string>> header;
+  std::vector<std::string> errors;
+  std::vector<Traced_Transfer> transfers;
+};
+
+// Reads a trace.  Decoded lines (indented), comments (#), blank lines and
+// lines of no record (a host's own output around the trace) are skipped;
+// a record line that is malformed is an error.  Returns "" or
+// "line N: what is wrong".
+std::string Parse_Trace(std::istream& input, Parsed_Trace* trace);
+
+// Where two byte sequences first differ: -1 when they are equal.
+long First_Difference(const Bytes& expected, const Bytes& actual);
+
+// "byte 5: expected 6c, got 6d" (or "got nothing" past the end of actual,
+// "expected nothing" past the end of expected); "" when equal.
+std::string Describe_Difference(const Bytes& expected, const Bytes& actual);
+
+#endif

@@ -1,0 +1,174 @@
+// replay=FILE: the simulated module answers from a recording, and every
+// departure from it is one line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "frame_script.h"
+#include "simulator.h"
+
+namespace {
+
+// A recording of three transfers: a DSL_REQ whose reply says "no target",
+// then a Find_Target whose receive failed (line numbers matter below).
+const char kRecording[] = R"(nfcinit-trace 1
+header host test
+send t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame
+>>> 03 21 07
+    DSL_REQ: length 3, group 21, code 07
+recv t=10 thread=1 handle=0 maximum=255 wait=500 result=3 shown=length
+<<< 03 07 22
+send t=20 thread=1 handle=0 length=9 wait=500 result=9 shown=frame
+>>> 09 21 02 00 00 00 00 00 00
+recv t=30 thread=1 handle=0 maximum=255 wait=500 result=-1 shown=none
+)";
+
+// Faults as a module on the desk may give them: a short send, a reply
+// without a status, a reply longer than its length byte says.
+const char kFaults[] = R"(nfcinit-trace 1
+send t=0 thread=1 handle=0 length=3 wait=500 result=2 shown=frame
+>>> 03 21 07
+send t=5 thread=1 handle=0 length=3 wait=500 result=3 shown=frame
+>>> 03 21 09
+recv t=6 thread=1 handle=0 maximum=255 wait=500 result=2 shown=length
+<<< 02 09
+send t=7 thread=1 handle=0 length=3 wait=500 result=3 shown=frame
+>>> 03 21 09
+recv t=8 thread=1 handle=0 maximum=255 wait=500 result=5 shown=result
+<<< 07 09 00 01 02
+)";
+
+std::string Written(const std::string& name, const std::string& text) {
+  const std::string path = testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+struct Replay_Case {
+  const char* name;
+  const char* recording;
+  const char* script;        // frame script (frame_script.h) run against it
+  std::string failure_line;  // what standard error must say, after the path; "" for nothing
+};
+
+const Replay_Case kCases[] = {
+    {"TheRecordingReplays", kRecording, R"(
+      >>> 03 21 07
+      <<< 03 07 22
+      >>> 09 21 02 00 00 00 00 00 00
+      <<< none
+    )",
+     ""},
+    {"RecordedFaultsReplayAsTheyHappened", kFaults, R"(
+      >>> 03 21 07 : sent 2
+      >>> 03 21 09
+      <<< 02 09
+      >>> 03 21 09
+      <<< 07 09 00 01 02
+    )",
+     ""},
+    {"AnEditedFrameFailsItsSend", kRecording, R"(
+      >>> 03 21 07
+      <<< 03 07 22
+      >>> 09 21 02 01 00 00 00 00 00 : sent -1
+      <<< none
+      >>> 03 21 07 : sent -1
+    )",
+     " line 9: the frame sent differs at byte 3: expected 00, got 01"},
+    {"ALongerFrameFailsItsSend", kRecording, R"(
+      >>> 03 21 07 00 : sent -1
+    )",
+     " line 4: the frame sent differs at byte 3: expected nothing, got 00"},
+    {"AShorterFrameFailsItsSend", kRecording, R"(
+      >>> 03 21 : sent -1
+    )",
+     " line 4: the frame sent differs at byte 2: expected 07, got nothing"},
+    {"ATransferPastTheEndFails", kRecording, R"(
+      >>> 03 21 07
+      <<< 03 07 22
+      >>> 09 21 02 00 00 00 00 00 00
+      <<< none
+      >>> 03 21 09 : sent -1
+    )",
+     ": transfer 5 (Ant_Send) is past the end of the recording (4 transfers)"},
+    {"AReceiveWhereTheRecordingSendsFails", kRecording, R"(
+      >>> 03 21 07
+      <<< 03 07 22
+      <<< none
+    )",
+     " line 8: the recording has Ant_Send here, the host called Ant_Recv"},
+};
+
+class ReplayCase : public testing::TestWithParam<Replay_Case> {};
+
+TEST_P(ReplayCase, Runs) {
+  const Replay_Case& test = GetParam();
+  const std::string path = Written(std::string(test.name) + ".trace", test.recording);
+  ASSERT_EQ(Sim_Configure("replay=" + path), "");
+  testing::internal::CaptureStderr();
+  const std::vector<std::string> mismatches = Run_Frame_Script(test.script);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mismatches, std::vector<std::string>());
+  const std::string expected =
+      test.failure_line.empty() ? ""
+                                : "nfcinit simulator: replay of " + path + test.failure_line + "\n";
+  EXPECT_EQ(err, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, ReplayCase, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Replay_Case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A replay that cannot start says why, and every transfer fails.
+struct Bad_Replay {
+  const char* name;
+  const char* settings_tail;  // after "replay=PATH"
+  const char* recording;      // null: no file at PATH
+  const char* named;          // what the message must say
+};
+
+const Bad_Replay kBadReplays[] = {
+    {"missing", "", nullptr, "replay: cannot read"},
+    {"malformed", "", "nfcinit-trace 1\nsend t=0 thread=1 handle=0 length=x\n",
+     "line 2: length=x is not a number"},
+    {"bytes-without-record", "", "nfcinit-trace 1\n>>> 03 21 07\n",
+     "line 2: >>> line without its send line just before it"},
+    {"wrong-count", "",
+     "nfcinit-trace 1\nsend t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n>>> 03 "
+     "21\n",
+     "line 3: 2 bytes where shown=frame means 3"},
+    {"bytes-missing", "",
+     "nfcinit-trace 1\nsend t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n",
+     "line 2: the send record shows bytes, but no bytes line follows it"},
+    {"no-version", "", "send t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n",
+     "line 1: a record before the first \"nfcinit-trace 1\" line"},
+    {"other-version", "", "nfcinit-trace 2\n", "is not a version this reader knows"},
+    {"two-sessions", "", "nfcinit-trace 1\nnfcinit-trace 1\n", "holds 2 recorded sessions"},
+    {"with-targets", " targets=01", "nfcinit-trace 1\n", "targets cannot be combined with it"},
+    {"with-a-fault", " reply=none", "nfcinit-trace 1\n", "reply cannot be combined with it"},
+};
+
+TEST(Replay, ARecordingThatCannotBeUsedIsNamed) {
+  for (const Bad_Replay& bad : kBadReplays) {
+    const std::string path = testing::TempDir() + "bad-" + bad.name + ".trace";
+    std::remove(path.c_str());
+    if (bad.recording != nullptr) Written(std::string("bad-") + bad.name + ".trace", bad.recording);
+    const std::string error = Sim_Configure("replay=" + path + bad.settings_tail);
+    EXPECT_NE(error.find(bad.named), std::string::npos) << bad.name << ": " << error;
+    EXPECT_EQ(Run_Frame_Script(">>> 03 21 07 : sent -1\n<<< none"), std::vector<std::string>())
+        << bad.name;
+  }
+}
+
+// Delay still applies: a replay can be slowed down, or lose its replies.
+TEST(Replay, TakesADelay) {
+  const std::string path = Written("delayed.trace", kRecording);
+  ASSERT_EQ(Sim_Configure("replay=" + path + " delay=600@1"), "");
+  EXPECT_EQ(Run_Frame_Script(">>> 03 21 07\n<<< none"), std::vector<std::string>());
+}
+
+}  // namespace
