@@ -1,7 +1,10 @@
 // The two frame areas every operation shares, and the one exchange with the
-// module.  Internal to the library.
+// module.  Internal to the library: everything here lives in namespace
+// nfcinit, so that only the six operations are global names.
 #ifndef NFCINIT_FRAMES_H
 #define NFCINIT_FRAMES_H
+
+namespace nfcinit {
 
 enum {
   kTxFrameSize = 213,
@@ -25,12 +28,18 @@ extern unsigned char Rx_Frame[kRxFrameSize];
 // Set while an operation owns the areas.  Overlapping calls are the
 // caller's error; this turns them into NFCINIT_FAILED instead of a mixed-up
 // frame.
+//
+// A plain bool under the compiler's __atomic builtins rather than a
+// std::atomic<bool>: the DLL links no C or C++ runtime, and <atomic> is a
+// header of the standard library, which src/ does not use.  The builtins
+// compile to a single exchange or store on every target, with nothing to
+// link.
 extern bool Library_Busy;
 
 // Claims both areas for the calling operation.  False when another call is
 // still inside the library; the caller must then return NFCINIT_FAILED
-// without touching either area.  Inline, like the two helpers below: they
-// are on every call's path, and each is a handful of instructions.
+// without touching either area.  Inline, like the helpers below: they are
+// on every call's path, and each is a handful of instructions.
 inline bool Enter_Library() { return !__atomic_exchange_n(&Library_Busy, true, __ATOMIC_ACQUIRE); }
 
 // Releases the areas and passes result through, so an operation can end
@@ -47,6 +56,13 @@ inline void Put_Header(unsigned char length, unsigned char group, unsigned char 
   Tx_Frame[2] = code;
 }
 
+// Copies count bytes with the compiler's own memcpy: a few wide moves
+// where it can, a call of memcpy (the C library's natively, crt_memory.cpp's
+// in the DLL) for the rest.  count may be 0 with from null.
+inline void Copy_Bytes(unsigned char* to, const unsigned char* from, unsigned int count) {
+  if (count != 0) __builtin_memcpy(to, from, count);
+}
+
 // Sends frame (as many bytes as its length byte says) and receives the
 // reply.  0 on success, NFCINIT_FAILED when either transfer failed.
 int Exchange(int handle, unsigned char* frame, unsigned char* reply);
@@ -54,5 +70,7 @@ int Exchange(int handle, unsigned char* frame, unsigned char* reply);
 // Exchanges Tx_Frame and turns the outcome into the operation's result:
 // NFCINIT_FAILED, or the reply's status 0..255.
 int Request_Status(int handle);
+
+}  // namespace nfcinit
 
 #endif
