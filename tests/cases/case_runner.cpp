@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_hex.h"
+
 namespace {
 
 std::vector<std::string> Split(const std::string& text) {
@@ -24,29 +26,19 @@ bool Parse_Number(const std::string& word, int* value) {
   return true;
 }
 
+// One byte argument: exactly one byte of hex.
 bool Parse_Byte(const std::string& word, unsigned char* value) {
-  if (word.size() != 2) return false;
-  char* end = nullptr;
-  const unsigned long parsed = std::strtoul(word.c_str(), &end, 16);
-  if (*end != '\0') return false;
-  *value = static_cast<unsigned char>(parsed);
+  Bytes bytes;
+  if (Parse_Hex(word, &bytes) != Hex_Error::kNone || bytes.size() != 1) return false;
+  *value = bytes[0];
   return true;
 }
 
-// Spaced hex, where "fill:N" stands for the N bytes 00 01 02 ... (mod 256).
+// The words from first on, as the test tables write bytes (test_hex.h).
 bool Parse_Bytes(const std::vector<std::string>& words, size_t first,
                  std::vector<unsigned char>* bytes) {
-  for (size_t i = first; i < words.size(); ++i) {
-    int count = 0;
-    if (words[i].rfind("fill:", 0) == 0) {
-      if (!Parse_Number(words[i].substr(5), &count) || count < 0) return false;
-      for (int n = 0; n < count; ++n) bytes->push_back(static_cast<unsigned char>(n));
-      continue;
-    }
-    unsigned char byte = 0;
-    if (!Parse_Byte(words[i], &byte)) return false;
-    bytes->push_back(byte);
-  }
+  for (size_t i = first; i < words.size(); ++i)
+    if (!Parse_Test_Hex(words[i], bytes)) return false;
   return true;
 }
 
@@ -200,14 +192,19 @@ std::string Where(const Case& test_case, int line) {
   return test_case.file + ":" + std::to_string(line) + ": [" + test_case.name + "] ";
 }
 
+// "08 21 03 ..." for a failure message.
+std::string Shown(const unsigned char* bytes, size_t count) {
+  return count == 0 ? "(nothing)" : Hex_Bytes(bytes, count);
+}
+
 void Expect_Bytes(std::vector<std::string>* failures, const std::string& where, const char* what,
                   const std::vector<unsigned char>& expected, const unsigned char* actual,
                   size_t actual_count) {
   if (expected.size() == actual_count &&
       (actual_count == 0 || std::memcmp(expected.data(), actual, actual_count) == 0))
     return;
-  failures->push_back(where + what + "\n  expected: " + Hex(expected.data(), expected.size()) +
-                      "\n  actual:   " + Hex(actual, actual_count));
+  failures->push_back(where + what + "\n  expected: " + Shown(expected.data(), expected.size()) +
+                      "\n  actual:   " + Shown(actual, actual_count));
 }
 
 void Expect_Int(std::vector<std::string>* failures, const std::string& where, const char* what,
@@ -277,17 +274,6 @@ void Run_Step(const Case& test_case, const Step& step, const Operations& operati
 }
 
 }  // namespace
-
-std::string Hex(const unsigned char* bytes, size_t count) {
-  if (count == 0) return "(nothing)";
-  std::string text;
-  char two[4];
-  for (size_t i = 0; i < count; ++i) {
-    std::snprintf(two, sizeof two, "%s%02x", i ? " " : "", bytes[i]);
-    text += two;
-  }
-  return text;
-}
 
 bool Load_Cases(const std::string& path, std::vector<Case>* cases, std::string* error) {
   std::ifstream in(path);

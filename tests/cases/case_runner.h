@@ -79,7 +79,4 @@ bool Load_Cases(const std::string& path, std::vector<Case>* cases, std::string* 
 std::vector<std::string> Run_Case(const Case& test_case, const Operations& operations,
                                   const Fake_Api& fake);
 
-// "08 21 03 ..." for a failure message.
-std::string Hex(const unsigned char* bytes, size_t count);
-
 #endif
