@@ -56,10 +56,22 @@ inline void Put_Header(unsigned char length, unsigned char group, unsigned char 
   Tx_Frame[2] = code;
 }
 
-// Copies count bytes with the compiler's own memcpy: a few wide moves
-// where it can, a call of memcpy (the C library's natively, crt_memory.cpp's
-// in the DLL) for the rest.  count may be 0 with from null.
+// Copies count bytes (count may be 0 with from null) with the compiler's
+// own memcpy.  With SSE2 in the instruction set (every x86-64 build), as
+// 16-byte blocks and a last block that overlaps the one before: the
+// compiler makes each one move, in place.  A call of the C library's
+// memcpy would cost about as much again natively (and GCC's in-place
+// expansion of a copy of unknown length, rep movsq, twice as much).
+// Without SSE2 (the 32-bit DLL), each block would be four moves, so the
+// copy is left to memcpy: crt_memory.cpp's, which uses SSE2 itself.
 inline void Copy_Bytes(unsigned char* to, const unsigned char* from, unsigned int count) {
+#if defined(__SSE2__)
+  if (count >= 16) {
+    for (unsigned int at = 0; at + 16 < count; at += 16) __builtin_memcpy(to + at, from + at, 16);
+    __builtin_memcpy(to + count - 16, from + count - 16, 16);
+    return;
+  }
+#endif
   if (count != 0) __builtin_memcpy(to, from, count);
 }
 
