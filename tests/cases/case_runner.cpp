@@ -1,5 +1,6 @@
 #include "case_runner.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +96,17 @@ bool Parse_Line(const std::vector<std::string>& words, int line, std::vector<Cas
     Case next;
     next.file = path;
     next.line = line;
-    for (size_t i = 1; i < words.size(); ++i) next.name += (i > 1 ? " " : "") + words[i];
+    if (words.size() < 3) return (*what = "expected case NAME DESCRIPTION..."), false;
+    next.name = words[1];
+    for (const char c : next.name)
+      if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_')
+        return (*what = "a case NAME is letters, digits and _ only: " + next.name), false;
+    for (const Case& earlier : *cases)
+      if (earlier.name == next.name)
+        return (*what =
+                    "case " + next.name + " is already at line " + std::to_string(earlier.line)),
+               false;
+    for (size_t i = 2; i < words.size(); ++i) next.description += (i > 2 ? " " : "") + words[i];
     cases->push_back(next);
     return true;
   }
@@ -273,6 +284,26 @@ void Run_Step(const Case& test_case, const Step& step, const Operations& operati
   }
 }
 
+// Whatever the case did, the library must be free again: a DSL_REQ made
+// next reaches the antenna and succeeds.  (An operation that kept the
+// areas taken on some path would refuse every call after it.)
+void Expect_Library_Free(const Case& test_case, const Operations& operations, const Fake_Api& fake,
+                         std::vector<std::string>* failures) {
+  Fake_Script script{};
+  script.send_result = 3;
+  script.recv_result = 3;
+  script.reply_length = 3;
+  const unsigned char reply[] = {0x03, 0x00, 0x00};
+  std::memcpy(script.reply, reply, sizeof reply);
+  fake.reset(&script);
+  const int result = operations.dsl_req(7);
+  const std::string where = Where(test_case, test_case.line);
+  if (fake.send_count() != 1 || result != 0)
+    failures->push_back(where + "the library is not free after the case: a DSL_REQ made next " +
+                        (fake.send_count() == 0 ? "never reached the antenna"
+                                                : "returned " + std::to_string(result)));
+}
+
 }  // namespace
 
 bool Load_Cases(const std::string& path, std::vector<Case>* cases, std::string* error) {
@@ -306,5 +337,6 @@ std::vector<std::string> Run_Case(const Case& test_case, const Operations& opera
                                   const Fake_Api& fake) {
   std::vector<std::string> failures;
   for (const Step& step : test_case.steps) Run_Step(test_case, step, operations, fake, &failures);
+  Expect_Library_Free(test_case, operations, fake, &failures);
   return failures;
 }
