@@ -100,7 +100,7 @@ bool Print_Ratios(const Fastest_Reporter& reporter) {
                 met ? "met" : "MISSED");
   }
   std::printf("\n%s\n", missed.empty() ? "native time: every target met"
-                                      : ("native time: targets MISSED: " + missed).c_str());
+                                       : ("native time: targets MISSED: " + missed).c_str());
   return missed.empty();
 }
 

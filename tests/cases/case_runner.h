@@ -68,9 +68,7 @@ struct Case {
 
 // Describes a case in test listings, instead of a dump of its bytes.  No
 // line number: the listing's names must not change when a case is added.
-inline void PrintTo(const Case& test_case, std::ostream* os) {
-  *os << test_case.description;
-}
+inline void PrintTo(const Case& test_case, std::ostream* os) { *os << test_case.description; }
 
 // Parses a .cases file.  On a syntax error, returns false and sets error to
 // "file:line: what".
