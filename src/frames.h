@@ -56,23 +56,56 @@ inline void Put_Header(unsigned char length, unsigned char group, unsigned char 
   Tx_Frame[2] = code;
 }
 
-// Copies count bytes (count may be 0 with from null) with the compiler's
-// own memcpy.  With SSE2 in the instruction set (every x86-64 build), as
-// 16-byte blocks and a last block that overlaps the one before: the
-// compiler makes each one move, in place.  A call of the C library's
-// memcpy would cost about as much again natively (and GCC's in-place
-// expansion of a copy of unknown length, rep movsq, twice as much).
-// Without SSE2 (the 32-bit DLL), each block would be four moves, so the
-// copy is left to memcpy: crt_memory.cpp's, which uses SSE2 itself.
-inline void Copy_Bytes(unsigned char* to, const unsigned char* from, unsigned int count) {
 #if defined(__SSE2__)
-  if (count >= 16) {
-    for (unsigned int at = 0; at + 16 < count; at += 16) __builtin_memcpy(to + at, from + at, 16);
-    __builtin_memcpy(to + count - 16, from + count - 16, 16);
-    return;
-  }
+// kBlocks 16-byte blocks, each one load and one store in place.
+template <unsigned int kBlocks>
+inline void Move_Blocks(unsigned char* to, const unsigned char* from) {
+#pragma GCC unroll 8
+  for (unsigned int i = 0; i < kBlocks; ++i) __builtin_memcpy(to + 16 * i, from + 16 * i, 16);
+}
+
+// A copy of count bytes, span < count <= 2 span (span = 16 kBlocks): the
+// first span bytes and the last, which overlap.
+template <unsigned int kBlocks>
+inline void Move_Ends(unsigned char* to, const unsigned char* from, unsigned int count) {
+  Move_Blocks<kBlocks>(to, from);
+  Move_Blocks<kBlocks>(to + count - 16 * kBlocks, from + count - 16 * kBlocks);
+}
 #endif
-  if (count != 0) __builtin_memcpy(to, from, count);
+
+// Copies count bytes (count may be 0 with from null) with the compiler's
+// own memcpy, in place.  With SSE2 in the instruction set (every x86-64 build), from
+// 16 bytes on as straight runs of 16-byte blocks from both ends, with no
+// loop: a call of the C library's memcpy would cost about as much again
+// natively, and GCC's in-place expansion of a copy of unknown length (rep
+// movsq) twice as much.  Without SSE2 (the 32-bit DLL) each block would be
+// four moves, so the copy is left to memcpy: crt_memory.cpp's, which uses
+// SSE2 itself.
+// Below 16 bytes, in every build, two moves of 8 or 4 bytes that overlap,
+// or for 1 to 3 bytes the first, the middle and the last: no call at all.
+inline void Copy_Bytes(unsigned char* to, const unsigned char* from, unsigned int count) {
+  if (count >= 16) {
+#if defined(__SSE2__)
+    if (count > 128) return Move_Ends<8>(to, from, count);
+    if (count > 64) return Move_Ends<4>(to, from, count);
+    if (count > 32) return Move_Ends<2>(to, from, count);
+    return Move_Ends<1>(to, from, count);
+#else
+    __builtin_memcpy(to, from, count);
+    return;
+#endif
+  }
+  if (count >= 8) {
+    __builtin_memcpy(to, from, 8);
+    __builtin_memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    __builtin_memcpy(to, from, 4);
+    __builtin_memcpy(to + count - 4, from + count - 4, 4);
+  } else if (count != 0) {
+    to[0] = from[0];
+    to[count / 2] = from[count / 2];
+    to[count - 1] = from[count - 1];
+  }
 }
 
 // Sends frame (as many bytes as its length byte says) and receives the
