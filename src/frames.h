@@ -58,31 +58,33 @@ inline void Put_Header(unsigned char length, unsigned char group, unsigned char 
 
 #if defined(__SSE2__)
 // kBlocks 16-byte blocks, each one load and one store in place.
-template <unsigned int kBlocks>
+template <__SIZE_TYPE__ kBlocks>
 inline void Move_Blocks(unsigned char* to, const unsigned char* from) {
 #pragma GCC unroll 8
-  for (unsigned int i = 0; i < kBlocks; ++i) __builtin_memcpy(to + 16 * i, from + 16 * i, 16);
+  for (__SIZE_TYPE__ i = 0; i < kBlocks; ++i) __builtin_memcpy(to + 16 * i, from + 16 * i, 16);
 }
 
 // A copy of count bytes, span < count <= 2 span (span = 16 kBlocks): the
 // first span bytes and the last, which overlap.
-template <unsigned int kBlocks>
+template <__SIZE_TYPE__ kBlocks>
 inline void Move_Ends(unsigned char* to, const unsigned char* from, unsigned int count) {
+  const __SIZE_TYPE__ last = count - 16 * kBlocks;
   Move_Blocks<kBlocks>(to, from);
-  Move_Blocks<kBlocks>(to + count - 16 * kBlocks, from + count - 16 * kBlocks);
+  Move_Blocks<kBlocks>(to + last, from + last);
 }
 #endif
 
 // Copies count bytes (count may be 0 with from null) with the compiler's
-// own memcpy, in place.  With SSE2 in the instruction set (every x86-64 build), from
-// 16 bytes on as straight runs of 16-byte blocks from both ends, with no
-// loop: a call of the C library's memcpy would cost about as much again
-// natively, and GCC's in-place expansion of a copy of unknown length (rep
-// movsq) twice as much.  Without SSE2 (the 32-bit DLL) each block would be
-// four moves, so the copy is left to memcpy: crt_memory.cpp's, which uses
-// SSE2 itself.
-// Below 16 bytes, in every build, two moves of 8 or 4 bytes that overlap,
-// or for 1 to 3 bytes the first, the middle and the last: no call at all.
+// own memcpy, in place.
+//   - From 16 bytes on, with SSE2 in the instruction set (every x86-64
+//     build): straight runs of 16-byte blocks from both ends, with no loop.
+//     A call of the C library's memcpy costs about as much again natively,
+//     and GCC's own expansion of a copy of unknown length (rep movsq) twice
+//     as much.  Without SSE2 (the 32-bit DLL) each block would be four
+//     moves, so the copy is left to memcpy: crt_memory.cpp's, which uses
+//     SSE2 itself.
+//   - Below 16 bytes, in every build: two moves of 8 or 4 bytes that
+//     overlap, or for 1 to 3 bytes the first, the middle and the last.
 inline void Copy_Bytes(unsigned char* to, const unsigned char* from, unsigned int count) {
   if (count >= 16) {
 #if defined(__SSE2__)
