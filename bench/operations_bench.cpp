@@ -3,7 +3,7 @@
 // the usual report, a table gives each operation's time as a ratio to its
 // baseline's, and whether it meets its target:
 //   DEP_REQ with 208 data bytes within 1.3 times the baseline,
-//   every operation at every size within 3 times it.
+//   every operation at every size within 2 times it.
 // The time of each is the fastest of 10 repetitions: on a shared machine
 // other work only ever adds time.  The targets are reported, not enforced
 // (scripts/bench also counts instructions, which do not drift).
@@ -21,7 +21,7 @@
 namespace {
 
 constexpr double kDepReq208Target = 1.3;
-constexpr double kEveryTarget = 3.0;
+constexpr double kEveryTarget = 2.0;
 constexpr int kRepetitions = 10;
 
 double Fastest(const std::vector<double>& times) {
@@ -76,9 +76,9 @@ std::vector<Row> Rows() {
   return rows;
 }
 
-// Markdown, so that it can go into the README as it stands.
+// Markdown, so that it can go into docs/performance.md as it stands.
 bool Print_Ratios(const Fastest_Reporter& reporter) {
-  bool all_met = true;
+  std::string missed;
   std::printf("\n| operation | data bytes | operation ns | baseline ns | ratio | target |\n");
   std::printf("|---|---:|---:|---:|---:|---|\n");
   for (const Row& row : Rows()) {
@@ -89,13 +89,19 @@ bool Print_Ratios(const Fastest_Reporter& reporter) {
     const double ratio = op->second / base->second;
     const double target = row.op == kDepReq && row.size == 208 ? kDepReq208Target : kEveryTarget;
     const bool met = ratio <= target;
-    all_met = all_met && met;
+    if (!met) {
+      char text[80];
+      std::snprintf(text, sizeof text, "%s%s at %.2f (target %.1f)", missed.empty() ? "" : ", ",
+                    name.c_str(), ratio, target);
+      missed += text;
+    }
     std::printf("| %s | %d | %.1f | %.1f | %.2f | <= %.1f %s |\n", kOperationNames[row.op],
                 Data_Bytes(row.op, row.size), op->second, base->second, ratio, target,
                 met ? "met" : "MISSED");
   }
-  std::printf("\n%s\n", all_met ? "all time targets met" : "some time targets missed");
-  return all_met;
+  std::printf("\n%s\n", missed.empty() ? "native time: every target met"
+                                       : ("native time: targets MISSED: " + missed).c_str());
+  return missed.empty();
 }
 
 // Half a second of calls first, so that the first pair measured does not

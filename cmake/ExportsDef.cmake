@@ -1,14 +1,12 @@
-# Reads a module-definition (.def) file.
-#
-#   nfcinit_read_exports_def(<def-file> <names-var> <ordinals-var>)
-#
-# Sets <names-var> to the names under EXPORTS and <ordinals-var> to their
-# ordinals ("" for a name without @N), both in the file's order.  Comments
-# (from ';') and blank lines are skipped; a line it cannot read stops CMake.
+# nfcinit_read_exports_def(<def-file> <names-var> <ordinals-var>)
+#   Reads the EXPORTS section of a module-definition file: <names-var> gets
+#   the exported names and <ordinals-var> their ordinals ("" where a line
+#   gives none), both in the order of the file.  ';' starts a comment.
+#   Fails on a line under EXPORTS it cannot read.
 include_guard(GLOBAL)
 
-function(nfcinit_read_exports_def def_file names_var ordinals_var)
-  file(STRINGS ${def_file} lines)
+function(nfcinit_read_exports_def def names_var ordinals_var)
+  file(STRINGS ${def} lines)
   set(names)
   set(ordinals)
   set(in_exports FALSE)
@@ -22,11 +20,11 @@ function(nfcinit_read_exports_def def_file names_var ordinals_var)
     elseif(line MATCHES "^(LIBRARY|NAME)([ \t]|$)")
       set(in_exports FALSE)
     elseif(in_exports)
-      if(NOT line MATCHES "^([^ \t]+)([ \t]+@([0-9]+))?$")
-        message(FATAL_ERROR "${def_file}: cannot read export line '${line}'")
+      if(NOT line MATCHES "^([^ \t=]+)(=[^ \t]+)?([ \t]+@([0-9]+))?$")
+        message(FATAL_ERROR "${def}: cannot read the export line '${line}'")
       endif()
       list(APPEND names "${CMAKE_MATCH_1}")
-      list(APPEND ordinals "${CMAKE_MATCH_3}")
+      list(APPEND ordinals "${CMAKE_MATCH_4}")
     endif()
   endforeach()
   set(${names_var} "${names}" PARENT_SCOPE)

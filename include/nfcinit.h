@@ -43,6 +43,15 @@
 #define NFCINIT_CALL
 #endif
 
+/* Natively the shared library exports the six operations and nothing else
+ * (it is built with hidden visibility).  nfcinit.dll exports what its .def
+ * lists, by name and ordinal, so on Windows this adds nothing. */
+#if !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
+#define NFCINIT_EXPORT __attribute__((visibility("default")))
+#else
+#define NFCINIT_EXPORT
+#endif
+
 #define NFCINIT_FAILED (-1)
 
 /* Largest data blocks that fit the 213-byte transmit area. */
@@ -59,9 +68,10 @@
  *     b8 = p8 & 0x0F
  *   refuses: count > 204; data null with count > 0.
  */
-int NFCINIT_CALL Find_Target(int handle, unsigned char p1, unsigned char p2, unsigned char p3,
-                             unsigned char p4, unsigned char p5, unsigned char p6, unsigned char p7,
-                             unsigned char p8, unsigned char count, unsigned char* data);
+NFCINIT_EXPORT int NFCINIT_CALL Find_Target(int handle, unsigned char p1, unsigned char p2,
+                                            unsigned char p3, unsigned char p4, unsigned char p5,
+                                            unsigned char p6, unsigned char p7, unsigned char p8,
+                                            unsigned char count, unsigned char* data);
 
 /*
  * DEP_REQ: data exchange with the target.
@@ -69,17 +79,17 @@ int NFCINIT_CALL Find_Target(int handle, unsigned char p1, unsigned char p2, uns
  *     code = 03 when mode is 0, 04 for any other mode
  *   refuses: count > 208; data null with count > 0.
  */
-int NFCINIT_CALL DEP_REQ(int handle, unsigned char mode, unsigned char p1, unsigned char p2,
-                         unsigned char count, unsigned char* data);
+NFCINIT_EXPORT int NFCINIT_CALL DEP_REQ(int handle, unsigned char mode, unsigned char p1,
+                                        unsigned char p2, unsigned char count, unsigned char* data);
 
 /* RLS_REQ: release the target.  frame: 05 21 08 p1 p2 */
-int NFCINIT_CALL RLS_REQ(int handle, unsigned char p1, unsigned char p2);
+NFCINIT_EXPORT int NFCINIT_CALL RLS_REQ(int handle, unsigned char p1, unsigned char p2);
 
 /* DSL_REQ: deselect the target.  frame: 03 21 07 */
-int NFCINIT_CALL DSL_REQ(int handle);
+NFCINIT_EXPORT int NFCINIT_CALL DSL_REQ(int handle);
 
 /* WUP_REQ: wake the target up.  frame: 03 21 09 */
-int NFCINIT_CALL WUP_REQ(int handle);
+NFCINIT_EXPORT int NFCINIT_CALL WUP_REQ(int handle);
 
 /*
  * Target: query the module about the target.  frame: 03 20 00
@@ -88,7 +98,7 @@ int NFCINIT_CALL WUP_REQ(int handle);
  *   for 255 bytes.  On any other result out is left as it was.
  *   refuses: out null.
  */
-int NFCINIT_CALL Target(int handle, unsigned char* out);
+NFCINIT_EXPORT int NFCINIT_CALL Target(int handle, unsigned char* out);
 
 /*
  * The antenna interface (ANTINTERFACE.DLL), which the library imports.

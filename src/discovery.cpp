@@ -2,6 +2,9 @@
 #include "frames.h"
 #include "nfcinit.h"
 
+namespace nfcinit {
+namespace {
+
 enum {
   kCodeFindTarget = 0x02,
   kCodeDepPlain = 0x03,  // mode 0
@@ -15,18 +18,23 @@ static_assert(kFindTargetHeader + NFCINIT_FIND_TARGET_MAX_DATA == kTxFrameSize,
 static_assert(kDepHeader + NFCINIT_DEP_MAX_DATA == kTxFrameSize,
               "DEP_REQ's largest frame fills the transmit area");
 
-static bool Data_Refused(unsigned char count, const unsigned char* data, unsigned char maximum) {
+bool Data_Refused(unsigned char count, const unsigned char* data, unsigned char maximum) {
   return count > maximum || (count != 0 && data == nullptr);
 }
 
-static void Put_Data(int offset, unsigned char count, const unsigned char* data) {
-  for (unsigned char i = 0; i < count; ++i) Tx_Frame[offset + i] = data[i];
+void Put_Data(int offset, unsigned char count, const unsigned char* data) {
+  Copy_Bytes(&Tx_Frame[offset], data, count);
 }
 
 // A present/absent pair of nibbles: 1 and the value, or 0 and 0.
-static unsigned char Optional_Nibble(bool present, unsigned char value) {
+unsigned char Optional_Nibble(bool present, unsigned char value) {
   return present ? static_cast<unsigned char>(0x10 | (value & 0x0F)) : 0x00;
 }
+
+}  // namespace
+}  // namespace nfcinit
+
+using namespace nfcinit;
 
 // Find_Target(h, 0x01, 0x12, 0x80, 0xA7, 0x55, 0x3C, 0x25, 0xF6, 2, {aa bb})
 //   >>> 0b 21 02 01 12 17 55 5c 06 aa bb

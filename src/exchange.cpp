@@ -2,6 +2,8 @@
 
 #include "nfcinit.h"
 
+namespace nfcinit {
+
 unsigned char Tx_Frame[kTxFrameSize];
 unsigned char Rx_Frame[kRxFrameSize];
 
@@ -23,3 +25,5 @@ int Request_Status(int handle) {
   if (Rx_Frame[0] < kReplyHeaderSize) return NFCINIT_FAILED;
   return Rx_Frame[2];
 }
+
+}  // namespace nfcinit

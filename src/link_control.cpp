@@ -2,11 +2,17 @@
 #include "frames.h"
 #include "nfcinit.h"
 
+namespace {
+
 enum {
   kCodeDeselect = 0x07,
   kCodeRelease = 0x08,
   kCodeWakeUp = 0x09,
 };
+
+}  // namespace
+
+using namespace nfcinit;
 
 // >>> 03 21 07
 int NFCINIT_CALL DSL_REQ(int handle) {

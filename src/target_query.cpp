@@ -2,20 +2,28 @@
 #include "frames.h"
 #include "nfcinit.h"
 
+namespace nfcinit {
+namespace {
+
 enum { kCodeTarget = 0x00 };
 
 static_assert(kRxFrameSize >= 255, "a reply's length byte never reaches past the reply area");
 
 // >>> 03 20 00
 // <<< 05 7e 00 aa bb     out = 05 7e 00 aa bb, result 0
-static int Query_Target(int handle, unsigned char* out) {
+int Query_Target(int handle, unsigned char* out) {
   Put_Header(3, kGroupQuery, kCodeTarget);
   const int status = Request_Status(handle);
   if (status != 0) return status;
-  const unsigned char length = Rx_Frame[0];
-  for (unsigned char i = 0; i < length; ++i) out[i] = Rx_Frame[i];
+  // The length byte is the first byte copied; it counts itself.
+  Copy_Bytes(out, Rx_Frame, Rx_Frame[0]);
   return 0;
 }
+
+}  // namespace
+}  // namespace nfcinit
+
+using namespace nfcinit;
 
 int NFCINIT_CALL Target(int handle, unsigned char* out) {
   if (out == nullptr) return NFCINIT_FAILED;

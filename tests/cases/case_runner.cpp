@@ -1,10 +1,13 @@
 #include "case_runner.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "test_hex.h"
 
 namespace {
 
@@ -24,29 +27,19 @@ bool Parse_Number(const std::string& word, int* value) {
   return true;
 }
 
+// One byte argument: exactly one byte of hex.
 bool Parse_Byte(const std::string& word, unsigned char* value) {
-  if (word.size() != 2) return false;
-  char* end = nullptr;
-  const unsigned long parsed = std::strtoul(word.c_str(), &end, 16);
-  if (*end != '\0') return false;
-  *value = static_cast<unsigned char>(parsed);
+  Bytes bytes;
+  if (Parse_Hex(word, &bytes) != Hex_Error::kNone || bytes.size() != 1) return false;
+  *value = bytes[0];
   return true;
 }
 
-// Spaced hex, where "fill:N" stands for the N bytes 00 01 02 ... (mod 256).
+// The words from first on, as the test tables write bytes (test_hex.h).
 bool Parse_Bytes(const std::vector<std::string>& words, size_t first,
                  std::vector<unsigned char>* bytes) {
-  for (size_t i = first; i < words.size(); ++i) {
-    int count = 0;
-    if (words[i].rfind("fill:", 0) == 0) {
-      if (!Parse_Number(words[i].substr(5), &count) || count < 0) return false;
-      for (int n = 0; n < count; ++n) bytes->push_back(static_cast<unsigned char>(n));
-      continue;
-    }
-    unsigned char byte = 0;
-    if (!Parse_Byte(words[i], &byte)) return false;
-    bytes->push_back(byte);
-  }
+  for (size_t i = first; i < words.size(); ++i)
+    if (!Parse_Test_Hex(words[i], bytes)) return false;
   return true;
 }
 
@@ -103,7 +96,17 @@ bool Parse_Line(const std::vector<std::string>& words, int line, std::vector<Cas
     Case next;
     next.file = path;
     next.line = line;
-    for (size_t i = 1; i < words.size(); ++i) next.name += (i > 1 ? " " : "") + words[i];
+    if (words.size() < 3) return (*what = "expected case NAME DESCRIPTION..."), false;
+    next.name = words[1];
+    for (const char c : next.name)
+      if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_')
+        return (*what = "a case NAME is letters, digits and _ only: " + next.name), false;
+    for (const Case& earlier : *cases)
+      if (earlier.name == next.name)
+        return (*what =
+                    "case " + next.name + " is already at line " + std::to_string(earlier.line)),
+               false;
+    for (size_t i = 2; i < words.size(); ++i) next.description += (i > 2 ? " " : "") + words[i];
     cases->push_back(next);
     return true;
   }
@@ -200,14 +203,19 @@ std::string Where(const Case& test_case, int line) {
   return test_case.file + ":" + std::to_string(line) + ": [" + test_case.name + "] ";
 }
 
+// "08 21 03 ..." for a failure message.
+std::string Shown(const unsigned char* bytes, size_t count) {
+  return count == 0 ? "(nothing)" : Hex_Bytes(bytes, count);
+}
+
 void Expect_Bytes(std::vector<std::string>* failures, const std::string& where, const char* what,
                   const std::vector<unsigned char>& expected, const unsigned char* actual,
                   size_t actual_count) {
   if (expected.size() == actual_count &&
       (actual_count == 0 || std::memcmp(expected.data(), actual, actual_count) == 0))
     return;
-  failures->push_back(where + what + "\n  expected: " + Hex(expected.data(), expected.size()) +
-                      "\n  actual:   " + Hex(actual, actual_count));
+  failures->push_back(where + what + "\n  expected: " + Shown(expected.data(), expected.size()) +
+                      "\n  actual:   " + Shown(actual, actual_count));
 }
 
 void Expect_Int(std::vector<std::string>* failures, const std::string& where, const char* what,
@@ -276,18 +284,27 @@ void Run_Step(const Case& test_case, const Step& step, const Operations& operati
   }
 }
 
-}  // namespace
-
-std::string Hex(const unsigned char* bytes, size_t count) {
-  if (count == 0) return "(nothing)";
-  std::string text;
-  char two[4];
-  for (size_t i = 0; i < count; ++i) {
-    std::snprintf(two, sizeof two, "%s%02x", i ? " " : "", bytes[i]);
-    text += two;
-  }
-  return text;
+// Whatever the case did, the library must be free again: a DSL_REQ made
+// next reaches the antenna and succeeds.  (An operation that kept the
+// areas taken on some path would refuse every call after it.)
+void Expect_Library_Free(const Case& test_case, const Operations& operations, const Fake_Api& fake,
+                         std::vector<std::string>* failures) {
+  Fake_Script script{};
+  script.send_result = 3;
+  script.recv_result = 3;
+  script.reply_length = 3;
+  const unsigned char reply[] = {0x03, 0x00, 0x00};
+  std::memcpy(script.reply, reply, sizeof reply);
+  fake.reset(&script);
+  const int result = operations.dsl_req(7);
+  const std::string where = Where(test_case, test_case.line);
+  if (fake.send_count() != 1 || result != 0)
+    failures->push_back(where + "the library is not free after the case: a DSL_REQ made next " +
+                        (fake.send_count() == 0 ? "never reached the antenna"
+                                                : "returned " + std::to_string(result)));
 }
+
+}  // namespace
 
 bool Load_Cases(const std::string& path, std::vector<Case>* cases, std::string* error) {
   std::ifstream in(path);
@@ -320,5 +337,6 @@ std::vector<std::string> Run_Case(const Case& test_case, const Operations& opera
                                   const Fake_Api& fake) {
   std::vector<std::string> failures;
   for (const Step& step : test_case.steps) Run_Step(test_case, step, operations, fake, &failures);
+  Expect_Library_Free(test_case, operations, fake, &failures);
   return failures;
 }

@@ -61,25 +61,23 @@ struct Step {
 struct Case {
   std::string file;
   int line = 0;
-  std::string name;
+  std::string name;         // its own, stable: the test's name wherever it runs
+  std::string description;  // what it shows, in words
   std::vector<Step> steps;
 };
 
-// Names a case in test listings, instead of a dump of its bytes.
-inline void PrintTo(const Case& test_case, std::ostream* os) {
-  *os << test_case.file << ":" << test_case.line << ": " << test_case.name;
-}
+// Describes a case in test listings, instead of a dump of its bytes.  No
+// line number: the listing's names must not change when a case is added.
+inline void PrintTo(const Case& test_case, std::ostream* os) { *os << test_case.description; }
 
 // Parses a .cases file.  On a syntax error, returns false and sets error to
 // "file:line: what".
 bool Load_Cases(const std::string& path, std::vector<Case>* cases, std::string* error);
 
-// Runs one case; returns one message per failed check, each beginning with
-// "file:line:" of the line that set the expectation.
+// Runs one case, then checks that the library is free again (a DSL_REQ
+// made next reaches the antenna); returns one message per failed check,
+// each beginning with "file:line:" of the line that set the expectation.
 std::vector<std::string> Run_Case(const Case& test_case, const Operations& operations,
                                   const Fake_Api& fake);
-
-// "08 21 03 ..." for a failure message.
-std::string Hex(const unsigned char* bytes, size_t count);
 
 #endif

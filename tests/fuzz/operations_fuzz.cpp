@@ -6,7 +6,8 @@
 // Aborts on the first broken promise (AddressSanitizer and UBSan watch the
 // memory itself):
 //   - every frame handed to Ant_Send has its length byte equal to the length
-//     argument, the operation's own length, and at most 213 bytes;
+//     argument, the operation's own length, and at most 213 bytes, and every
+//     byte of it equals an encoding of the call's arguments written here;
 //   - Ant_Send and Ant_Recv get the caller's handle, 255 and 500;
 //   - the reply's header is cleared before each receive;
 //   - every result is -1 or 0..255, and -1 exactly when a transfer failed
@@ -293,6 +294,53 @@ int Due_Result(bool refused) {
   return seen.reply[2];
 }
 
+// The frame the call must send, encoded from its arguments here, apart
+// from the library's own code: every byte, header and nibbles included.
+unsigned int Encode_Frame(const Arguments& call, const unsigned char* data, unsigned char* frame) {
+  const unsigned char* p = call.bytes;
+  unsigned int n = 0;
+  const auto put = [&](unsigned int byte) { frame[n++] = static_cast<unsigned char>(byte); };
+  switch (call.op) {
+    case kFindTarget:
+      // p1..p8 are p[0]..p[7]: p2 and p3 say present (1) or absent (0) in
+      // the high nibble, p2 and p4 give the low one.
+      put(9u + call.count), put(0x21), put(0x02), put(p[0]);
+      put(p[1] == 0 ? 0u : 16u + p[1] % 16u);
+      put(p[2] == 0 ? 0u : 16u + p[3] % 16u);
+      put(p[4]), put(p[6] % 16u * 16u + p[5] % 16u), put(p[7] % 16u);
+      for (unsigned int i = 0; i < call.count; ++i) put(data[i]);
+      break;
+    case kDepReq:  // mode, p1, p2
+      put(5u + call.count), put(0x21), put(p[0] == 0 ? 0x03 : 0x04), put(p[1]), put(p[2]);
+      for (unsigned int i = 0; i < call.count; ++i) put(data[i]);
+      break;
+    case kRlsReq:
+      put(5), put(0x21), put(0x08), put(p[0]), put(p[1]);
+      break;
+    case kDslReq:
+      put(3), put(0x21), put(0x07);
+      break;
+    case kWupReq:
+      put(3), put(0x21), put(0x09);
+      break;
+    default:
+      put(3), put(0x20), put(0x00);
+      break;
+  }
+  return n;
+}
+
+void Check_Frame(const Arguments& call, const unsigned char* data) {
+  unsigned char due[9 + 255];  // room even for a frame the library should have refused
+  const unsigned int length = Encode_Frame(call, data, due);
+  Check(length == expected.frame_length, "the frame's length is not the operation's own");
+  for (unsigned int i = 0; i < length; ++i) {
+    if (seen.frame_copy[i] == due[i]) continue;
+    std::fprintf(stderr, "frame byte %u is %02x, not %02x\n", i, seen.frame_copy[i], due[i]);
+    Fail("a frame byte differs from the encoding of the call's arguments");
+  }
+}
+
 void Run_Call() {
   const Arguments call = Read_Arguments();
   expected.op = call.op;
@@ -326,11 +374,7 @@ void Run_Call() {
     Check(seen.sends == 1, "no Ant_Send for an accepted call");
   Check(seen.recvs == (seen.send_accepted ? 1 : 0), "Ant_Recv called or skipped wrongly");
   Check(result == Due_Result(refused), "the result does not follow the antenna's answers");
-  if ((call.op == kFindTarget || call.op == kDepReq) && seen.sends > 0) {
-    const unsigned int data_start = expected.frame_length - call.count;
-    for (unsigned int i = 0; i < call.count; ++i)
-      Check(seen.frame_copy[data_start + i] == buffer[i], "the frame does not carry the data");
-  }
+  if (seen.sends > 0) Check_Frame(call, buffer);
   if (call.op == kTarget && buffer != nullptr) {
     const unsigned int copied = result == 0 ? seen.reply[0] : 0;
     for (unsigned int i = 0; i < copied; ++i)

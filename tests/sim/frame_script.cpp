@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "hex.h"
+#include "../cases/test_hex.h"
 #include "nfcinit.h"
 
 namespace {
@@ -36,10 +36,7 @@ std::string Parse_Line(const std::string& text, Line* line) {
       if (!words) return "no value after " + option;
     } else if (word == "none") {
       line->none = true;
-    } else if (word.rfind("fill:", 0) == 0) {
-      const int count = std::stoi(word.substr(5));
-      for (int i = 0; i < count; ++i) line->bytes.push_back(static_cast<unsigned char>(i));
-    } else if (Parse_Hex(word, &line->bytes) != Hex_Error::kNone) {
+    } else if (!Parse_Test_Hex(word, &line->bytes)) {
       return "not hex: " + word;
     }
   }

@@ -28,29 +28,28 @@ TEST_P(RequestCase, Runs) {
   for (const std::string& failure : Run_Case(GetParam(), kLibrary, kFake)) ADD_FAILURE() << failure;
 }
 
-std::string Test_Name(const testing::TestParamInfo<Case>& info) {
-  std::string name = "line" + std::to_string(info.param.line) + "_";
-  for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
-}
+// The case's own name, which no edit elsewhere in the file changes.
+std::string Test_Name(const testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Requests, RequestCase, testing::ValuesIn(Cases()), Test_Name);
 
-// The runner must catch a wrong frame, a wrong result and a wrong out buffer;
-// otherwise every case above would pass vacuously.
+// The runner must catch a wrong frame, a wrong result, a wrong out buffer
+// and a library left taken; otherwise every case above would pass
+// vacuously.
 int NFCINIT_CALL Deselect_As_Wake_Up(int handle) { return WUP_REQ(handle); }
 int NFCINIT_CALL Status_Plus_One(int handle) { return DSL_REQ(handle) + 1; }
+// What a library left taken answers: -1 before any transfer.
+int NFCINIT_CALL Refused_As_If_Taken(int /*handle*/) { return NFCINIT_FAILED; }
 int NFCINIT_CALL Target_Without_Copy(int handle, unsigned char* out) {
   unsigned char ignored[256];
   (void)out;
   return Target(handle, ignored);
 }
 
-TEST(CaseRunner, ReportsWrongFramesResultsAndOutput) {
+TEST(CaseRunner, ReportsWrongFramesResultsOutputAndATakenLibrary) {
   const std::vector<Case> cases = Cases();
-  const Case* deselect =
-      Named(cases, "DSL_REQ and WUP_REQ send three bytes whatever the area held");
-  const Case* target = Named(cases, "Target copies the whole reply on success");
+  const Case* deselect = Named(cases, "DeselectAndWakeUpSendThreeBytes");
+  const Case* target = Named(cases, "TargetCopiesTheWholeReply");
   ASSERT_NE(deselect, nullptr);
   ASSERT_NE(target, nullptr);
 
@@ -60,6 +59,8 @@ TEST(CaseRunner, ReportsWrongFramesResultsAndOutput) {
   wrong_result.dsl_req = &Status_Plus_One;
   Operations no_copy = kLibrary;
   no_copy.target = &Target_Without_Copy;
+  Operations left_taken = kLibrary;
+  left_taken.dsl_req = &Refused_As_If_Taken;
 
   const auto has = [](const std::vector<std::string>& failures, const char* text) {
     for (const std::string& f : failures)
@@ -69,6 +70,8 @@ TEST(CaseRunner, ReportsWrongFramesResultsAndOutput) {
   EXPECT_TRUE(has(Run_Case(*deselect, wrong_frame, kFake), "frame sent"));
   EXPECT_TRUE(has(Run_Case(*deselect, wrong_result, kFake), "result: expected 0, got 1"));
   EXPECT_TRUE(has(Run_Case(*target, no_copy, kFake), "out"));
+  EXPECT_TRUE(has(Run_Case(*target, left_taken, kFake),
+                  "the library is not free after the case: a DSL_REQ made next never reached"));
 }
 
 }  // namespace

@@ -1,17 +1,18 @@
 #include "dll_binding.h"
 
+#include <cstring>
+
+#include "nfcinit_exports.h"
 #include "wine_ok.h"
 
-const Published_Export kPublishedExports[6] = {
-    {"?Find_Target@@YGHHEEEEEEEEEPAE@Z", 1},
-    {"?DEP_REQ@@YGHHEEEEPAE@Z", 2},
-    {"?RLS_REQ@@YGHHEE@Z", 3},
-    {"?DSL_REQ@@YGHH@Z", 4},
-    {"?WUP_REQ@@YGHH@Z", 5},
-    {"?Target@@YGHHPAE@Z", 6},
-};
+// Straight from src/nfcinit.def, through the header generated from it.
+#define NFCINIT_PUBLISHED(name, decorated, ordinal) {#name, decorated, ordinal},
+const Published_Export kPublishedExports[kPublishedCount] = {NFCINIT_EXPORTS(NFCINIT_PUBLISHED)};
+#undef NFCINIT_PUBLISHED
 
 namespace {
+
+static_assert(NFCINIT_EXPORT_COUNT == kPublishedCount, "nfcinit.def exports six operations");
 
 template <typename Function>
 void Bind(Function* slot, FARPROC address) {
@@ -20,22 +21,37 @@ void Bind(Function* slot, FARPROC address) {
   *slot = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
 }
 
-void Fill(Operations* operations, const FARPROC (&address)[6]) {
-  Bind(&operations->find_target, address[0]);
-  Bind(&operations->dep_req, address[1]);
-  Bind(&operations->rls_req, address[2]);
-  Bind(&operations->dsl_req, address[3]);
-  Bind(&operations->wup_req, address[4]);
-  Bind(&operations->target, address[5]);
+// Puts address into the field of operations that the export named plain
+// (the operation's own name) belongs in; false for a name that is none of
+// the six.
+bool Bind_Named(Operations* operations, const char* plain, FARPROC address) {
+  if (std::strcmp(plain, "Find_Target") == 0) return Bind(&operations->find_target, address), true;
+  if (std::strcmp(plain, "DEP_REQ") == 0) return Bind(&operations->dep_req, address), true;
+  if (std::strcmp(plain, "RLS_REQ") == 0) return Bind(&operations->rls_req, address), true;
+  if (std::strcmp(plain, "DSL_REQ") == 0) return Bind(&operations->dsl_req, address), true;
+  if (std::strcmp(plain, "WUP_REQ") == 0) return Bind(&operations->wup_req, address), true;
+  if (std::strcmp(plain, "Target") == 0) return Bind(&operations->target, address), true;
+  return false;
+}
+
+bool All_Bound(const Operations& operations) {
+  return operations.find_target && operations.dep_req && operations.rls_req && operations.dsl_req &&
+         operations.wup_req && operations.target;
 }
 
 }  // namespace
 
+const char* Published_Name(const char* plain) {
+  for (const Published_Export& e : kPublishedExports)
+    if (std::strcmp(e.plain, plain) == 0) return e.name;
+  return plain;
+}
+
 bool Resolve_Operations(HMODULE nfcinit, Operations* by_name, Operations* by_ordinal,
                         const char* file, int line) {
-  FARPROC named[6], numbered[6];
+  FARPROC named[kPublishedCount], numbered[kPublishedCount];
   bool all = true;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < kPublishedCount; ++i) {
     const Published_Export& e = kPublishedExports[i];
     named[i] = GetProcAddress(nfcinit, e.name);
     numbered[i] = GetProcAddress(nfcinit, MAKEINTRESOURCEA(e.ordinal));
@@ -47,9 +63,18 @@ bool Resolve_Operations(HMODULE nfcinit, Operations* by_name, Operations* by_ord
                  e.ordinal);
   }
   if (!all) return false;
-  Fill(by_name, named);
-  Fill(by_ordinal, numbered);
-  return true;
+  *by_name = Operations{};
+  *by_ordinal = Operations{};
+  for (int i = 0; i < kPublishedCount; ++i) {
+    const char* plain = kPublishedExports[i].plain;
+    if (!ok_at(file, line,
+               Bind_Named(by_name, plain, named[i]) && Bind_Named(by_ordinal, plain, numbered[i]),
+               "nfcinit.def exports %s, which is none of the six operations",
+               kPublishedExports[i].name))
+      return false;
+  }
+  return ok_at(file, line, All_Bound(*by_name) && All_Bound(*by_ordinal),
+               "nfcinit.def leaves one of the six operations out");
 }
 
 bool Resolve_Fake(Fake_Api* fake, const char* file, int line) {

@@ -9,13 +9,21 @@
 
 #include "../cases/case_runner.h"
 
+// An export of nfcinit.dll as src/nfcinit.def publishes it.
 struct Published_Export {
-  const char* name;
+  const char* plain;  // the operation's own name, "DSL_REQ"
+  const char* name;   // its decorated name in the export table
   WORD ordinal;
 };
 
-// In the order of the fields of Operations.
-extern const Published_Export kPublishedExports[6];
+enum { kPublishedCount = 6 };
+
+// In the order of the .def.
+extern const Published_Export kPublishedExports[kPublishedCount];
+
+// The decorated name of the operation called plain ("DSL_REQ"), for
+// messages; plain itself if the .def has no such operation.
+const char* Published_Name(const char* plain);
 
 // Resolves all six operations both ways into by_name and by_ordinal; checks
 // (as the caller's line) that each is found and that both ways give the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dll_binding.h"
+#include "hex.h"
 #include "wine_ok.h"
 
 extern "C" int Call_Measuring_Stack(const void* function, const unsigned* arguments, int count,
@@ -18,6 +19,8 @@ extern "C" int Call_Measuring_Stack(const void* function, const unsigned* argume
 namespace {
 
 enum Operation { kFindTarget, kDepReq, kRlsReq, kDslReq, kWupReq, kTarget };
+const char* const kOperationNames[] = {"Find_Target", "DEP_REQ", "RLS_REQ",
+                                       "DSL_REQ",     "WUP_REQ", "Target"};
 
 unsigned char data[4] = {0xaa, 0xbb, 0xcc, 0xdd};
 unsigned char out[256];
@@ -72,7 +75,7 @@ void Check_Row(const Row& row, const void* function, const Fake_Api& fake, const
   int removed = -1;
   const int result = Call_Measuring_Stack(function, row.arguments.data(),
                                           static_cast<int>(row.arguments.size()), &removed);
-  const char* name = kPublishedExports[row.operation].name;
+  const char* name = Published_Name(kOperationNames[row.operation]);
   ok_at(__FILE__, row.line, removed == row.bytes_removed, "%s %s removed %d bytes, not %d", name,
         way, removed, row.bytes_removed);
   ok_at(__FILE__, row.line, result == row.result, "%s %s returned %d, not %d", name, way, result,
@@ -87,8 +90,8 @@ void Check_Row(const Row& row, const void* function, const Fake_Api& fake, const
   ok_at(__FILE__, row.line,
         send->length == row.sent.size() &&
             std::memcmp(send->bytes, row.sent.data(), row.sent.size()) == 0,
-        "%s %s sent %s, not %s", name, way, Hex(send->bytes, send->length).c_str(),
-        Hex(row.sent.data(), row.sent.size()).c_str());
+        "%s %s sent %s, not %s", name, way, Hex_Bytes(send->bytes, send->length).c_str(),
+        Hex_Bytes(row.sent.data(), row.sent.size()).c_str());
 }
 
 // The thunk itself must tell the conventions apart, or the rows prove nothing.
