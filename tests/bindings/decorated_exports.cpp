@@ -14,7 +14,6 @@
 
 #define NFCINIT_TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
-// ?Find_Target@@YGHHEEEEEEEEEPAE@Z
 NFCINIT_TEST_EXPORT int XFind_Target__YGHHEEEEEEEEEPAE_Z(int handle, unsigned char p1,
                                                          unsigned char p2, unsigned char p3,
                                                          unsigned char p4, unsigned char p5,
@@ -24,25 +23,20 @@ NFCINIT_TEST_EXPORT int XFind_Target__YGHHEEEEEEEEEPAE_Z(int handle, unsigned ch
   return Find_Target(handle, p1, p2, p3, p4, p5, p6, p7, p8, count, data);
 }
 
-// ?DEP_REQ@@YGHHEEEEPAE@Z
 NFCINIT_TEST_EXPORT int XDEP_REQ__YGHHEEEEPAE_Z(int handle, unsigned char mode, unsigned char p1,
                                                 unsigned char p2, unsigned char count,
                                                 unsigned char* data) {
   return DEP_REQ(handle, mode, p1, p2, count, data);
 }
 
-// ?RLS_REQ@@YGHHEE@Z
 NFCINIT_TEST_EXPORT int XRLS_REQ__YGHHEE_Z(int handle, unsigned char p1, unsigned char p2) {
   return RLS_REQ(handle, p1, p2);
 }
 
-// ?DSL_REQ@@YGHH@Z
 NFCINIT_TEST_EXPORT int XDSL_REQ__YGHH_Z(int handle) { return DSL_REQ(handle); }
 
-// ?WUP_REQ@@YGHH@Z
 NFCINIT_TEST_EXPORT int XWUP_REQ__YGHH_Z(int handle) { return WUP_REQ(handle); }
 
-// ?Target@@YGHHPAE@Z
 NFCINIT_TEST_EXPORT int XTarget__YGHHPAE_Z(int handle, unsigned char* out) {
   return Target(handle, out);
 }

@@ -176,6 +176,10 @@ add_custom_command(TARGET nfcinit_case_program POST_BUILD
 # Each message names the DLL and what is wrong with it; its one line is
 # all of standard error.
 set(one_line STDERR_LINES=1)
+include(${PROJECT_SOURCE_DIR}/cmake/ExportsDef.cmake)
+nfcinit_read_exports_def(${PROJECT_SOURCE_DIR}/src/nfcinit.def export_names export_ordinals)
+list(GET export_names 0 first_export)
+string(REPLACE "?" "[?]" first_export_regex "${first_export}")
 nfcinit_wine_case(missing_nfcinit_dll ${cases}/lonely 4 ARGUMENTS dsl
   EXPECT "STDERR_REGEX=^nfcinit: nfcinit.dll was not found beside nfcinit.exe, in the current folder or on PATH; put it beside nfcinit.exe, or name it with --dll PATH\n$"
          ${one_line})
@@ -190,7 +194,7 @@ nfcinit_wine_case(text_as_nfcinit_dll ${cases}/text 4 ARGUMENTS dsl
 nfcinit_wine_case(program_as_nfcinit_dll ${cases}/program 4 ARGUMENTS dsl
   EXPECT "STDERR_REGEX=program.nfcinit.dll is a program, not a DLL" ${one_line})
 nfcinit_wine_case(other_dll_as_nfcinit_dll ${cases}/simulator-as-nfcinit 4 ARGUMENTS dsl
-  EXPECT "STDERR_REGEX=nfcinit.dll has no export [?]Find_Target@@YGHHEEEEEEEEEPAE@Z: it is not nfcinit.dll"
+  EXPECT "STDERR_REGEX=nfcinit.dll has no export ${first_export_regex}: it is not nfcinit.dll"
          ${one_line})
 nfcinit_wine_case(x64_antenna_dll ${cases}/x64-antenna 4 ARGUMENTS dsl
   EXPECT "STDERR_REGEX=x64-antenna.ANTINTERFACE.DLL is a 64-bit \\(x64\\) DLL, but nfcinit.exe is 32-bit; use the 32-bit ANTINTERFACE.DLL"
