@@ -3,6 +3,10 @@
 #   the exported names and <ordinals-var> their ordinals ("" where a line
 #   gives none), both in the order of the file.  ';' starts a comment.
 #   Fails on a line under EXPORTS it cannot read.
+# nfcinit_export_operations(<def-file> <names> <operations-var>)
+#   The plain function name of each MSVC-decorated name that <def-file>
+#   exports (?DSL_REQ@@YGHH@Z gives DSL_REQ), in order.  Fails on a name
+#   that is not one.
 include_guard(GLOBAL)
 
 function(nfcinit_read_exports_def def names_var ordinals_var)
@@ -29,4 +33,15 @@ function(nfcinit_read_exports_def def names_var ordinals_var)
   endforeach()
   set(${names_var} "${names}" PARENT_SCOPE)
   set(${ordinals_var} "${ordinals}" PARENT_SCOPE)
+endfunction()
+
+function(nfcinit_export_operations def names operations_var)
+  set(operations)
+  foreach(name IN LISTS names)
+    if(NOT name MATCHES "^\\?([A-Za-z_][A-Za-z0-9_]*)@@")
+      message(FATAL_ERROR "${def}: ${name} is not a decorated C++ function name")
+    endif()
+    list(APPEND operations ${CMAKE_MATCH_1})
+  endforeach()
+  set(${operations_var} "${operations}" PARENT_SCOPE)
 endfunction()

@@ -14,17 +14,17 @@ function(nfcinit_case_folder name)
     FILES ${NFCINIT_EXE} ${arg_FILES} DEPENDS nfcinit_exe ${arg_DEPENDS})
 endfunction()
 
-# nfcinit.exe ARGUMENTS... run by Wine in folder, ending with exit_code;
-# the rest are options of expect_run.cmake (STDERR_REGEX=... and so on).
-function(nfcinit_wine_case name folder exit_code)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "ARGUMENTS;EXPECT;ENVIRONMENT")
-  list(JOIN arg_ARGUMENTS "|" arguments)
+# Test nfcinit_wine_<name>: expect_run.cmake runs command (words separated
+# by |) in folder, which must end with exit_code; EXPECT holds more of its
+# options (STDERR_REGEX=... and so on), ENVIRONMENT more variables.
+function(nfcinit_wine_expect_run name folder exit_code command)
+  cmake_parse_arguments(PARSE_ARGV 4 arg "" "" "EXPECT;ENVIRONMENT")
   set(definitions)
   foreach(expectation IN LISTS arg_EXPECT)
     list(APPEND definitions -D${expectation})
   endforeach()
   add_test(NAME nfcinit_wine_${name}
-    COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${NFCINIT_WINE}|nfcinit.exe|${arguments}"
+    COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${command}"
             -DEXIT_CODE=${exit_code} ${definitions} -P ${expect_run}
     WORKING_DIRECTORY ${folder})
   set_tests_properties(nfcinit_wine_${name} PROPERTIES
@@ -32,22 +32,21 @@ function(nfcinit_wine_case name folder exit_code)
     ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT};${arg_ENVIRONMENT}")
 endfunction()
 
+# nfcinit.exe ARGUMENTS... run by Wine in folder; the rest as above.
+function(nfcinit_wine_case name folder exit_code)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "ARGUMENTS;EXPECT;ENVIRONMENT")
+  list(JOIN arg_ARGUMENTS "|" arguments)
+  nfcinit_wine_expect_run(${name} ${folder} ${exit_code} "${NFCINIT_WINE}|nfcinit.exe|${arguments}"
+    EXPECT ${arg_EXPECT} ENVIRONMENT ${arg_ENVIRONMENT})
+endfunction()
+
 # sh -c LINE, where LINE runs Wine as "$1" (for redirections and bytes that
 # a command line of CMake cannot carry); the rest as nfcinit_wine_case.
 # LINE must hold neither | nor ;.
 function(nfcinit_wine_shell_case name folder exit_code line)
   cmake_parse_arguments(PARSE_ARGV 4 arg "" "" "EXPECT;ENVIRONMENT")
-  set(definitions)
-  foreach(expectation IN LISTS arg_EXPECT)
-    list(APPEND definitions -D${expectation})
-  endforeach()
-  add_test(NAME nfcinit_wine_${name}
-    COMMAND ${CMAKE_COMMAND} "-DCOMMAND=sh|-c|${line}|sh|${NFCINIT_WINE}"
-            -DEXIT_CODE=${exit_code} ${definitions} -P ${expect_run}
-    WORKING_DIRECTORY ${folder})
-  set_tests_properties(nfcinit_wine_${name} PROPERTIES
-    FIXTURES_REQUIRED nfcinit_wine TIMEOUT 60
-    ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT};${arg_ENVIRONMENT}")
+  nfcinit_wine_expect_run(${name} ${folder} ${exit_code} "sh|-c|${line}|sh|${NFCINIT_WINE}"
+    EXPECT ${arg_EXPECT} ENVIRONMENT ${arg_ENVIRONMENT})
 endfunction()
 
 # The session and the simulated module's settings, with the real DLLs.

@@ -8,7 +8,9 @@
 #   -DSTDOUT_REGEX=re        standard output must match
 #   -DSTDERR_REGEX=re        standard error must match
 #   -DSTDERR_LINES=N         standard error must hold exactly N lines
-# The working directory and environment are the test's own.
+# The working directory and environment are the test's own.  On failure it
+# prints what the program wrote.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptChecks.cmake)
 string(REPLACE "|" ";" command "${COMMAND}")
 execute_process(COMMAND ${command} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code
                 INPUT_FILE /dev/null)
@@ -16,10 +18,7 @@ string(REPLACE "\r\n" "\n" out "${out}")
 string(REPLACE "\r\n" "\n" err "${err}")
 set(printed "--- stdout\n${out}--- stderr\n${err}---")
 
-set(failures)
-if(NOT code STREQUAL EXIT_CODE)
-  list(APPEND failures "exit code ${code}, expected ${EXIT_CODE}")
-endif()
+nfcinit_expect("exit code ${code}, expected ${EXIT_CODE}" code STREQUAL EXIT_CODE)
 if(DEFINED STDOUT_FILE)
   file(READ ${STDOUT_FILE} expected)
   if(DEFINED STDOUT_MASK)
@@ -31,23 +30,19 @@ if(DEFINED STDOUT_FILE)
     set(actual ${CMAKE_CURRENT_BINARY_DIR}/actual-${run}.out)
     file(WRITE ${actual} "${out}")
     execute_process(COMMAND diff -u ${STDOUT_FILE} ${actual} OUTPUT_VARIABLE difference)
-    list(APPEND failures "standard output differs from ${STDOUT_FILE}:\n${difference}")
+    nfcinit_fail("standard output differs from ${STDOUT_FILE}:\n${difference}")
   endif()
 endif()
 if(DEFINED STDOUT_REGEX AND NOT out MATCHES "${STDOUT_REGEX}")
-  list(APPEND failures "standard output does not match ${STDOUT_REGEX}")
+  nfcinit_fail("standard output does not match ${STDOUT_REGEX}")
 endif()
 if(DEFINED STDERR_REGEX AND NOT err MATCHES "${STDERR_REGEX}")
-  list(APPEND failures "standard error does not match ${STDERR_REGEX}")
+  nfcinit_fail("standard error does not match ${STDERR_REGEX}")
 endif()
 if(DEFINED STDERR_LINES)
   string(REGEX MATCHALL "\n" newlines "${err}")
   list(LENGTH newlines lines)
-  if(NOT lines EQUAL STDERR_LINES)
-    list(APPEND failures "standard error holds ${lines} lines, expected ${STDERR_LINES}")
-  endif()
+  nfcinit_expect("standard error holds ${lines} lines, expected ${STDERR_LINES}"
+                 lines EQUAL STDERR_LINES)
 endif()
-if(failures)
-  list(JOIN failures "\n" text)
-  message(FATAL_ERROR "${COMMAND}:\n${text}\n${printed}")
-endif()
+nfcinit_report("${COMMAND}" DETAILS "${printed}")
