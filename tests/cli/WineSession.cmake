@@ -116,7 +116,7 @@ nfcinit_wine_case(keep_going_names_each_failure_once ${session} 1
          "STDERR_REGEX=^nfcinit: [^\n]*keep-going.txt line 1 \"dsl\" failed \\(module status, exit 1\\)\nnfcinit: [^\n]*keep-going.txt line 2 \"wup\" failed \\(module status, exit 1\\)\nnfcinit: run: 2 lines of [^\n]*keep-going.txt failed, the first at line 1\n$"
          STDERR_LINES=3)
 nfcinit_wine_case(arguments_counted ${session} 3 ARGUMENTS run
-  EXPECT "STDERR_REGEX=^nfcinit: run: no arguments given, 1 argument needed; write run FILE[|]-\n$"
+  EXPECT "STDERR_REGEX=^nfcinit: run: no arguments given, 1 argument needed[;] write run FILE[|]-\n$"
          STDERR_LINES=1)
 
 # help SUBCOMMAND, and the versions of nfcinit.exe and of the nfcinit.dll
@@ -180,23 +180,23 @@ nfcinit_read_exports_def(${PROJECT_SOURCE_DIR}/src/nfcinit.def export_names expo
 list(GET export_names 0 first_export)
 string(REPLACE "?" "[?]" first_export_regex "${first_export}")
 nfcinit_wine_case(missing_nfcinit_dll ${cases}/lonely 4 ARGUMENTS dsl
-  EXPECT "STDERR_REGEX=^nfcinit: nfcinit.dll was not found beside nfcinit.exe, in the current folder or on PATH; put it beside nfcinit.exe, or name it with --dll PATH\n$"
+  EXPECT "STDERR_REGEX=^nfcinit: nfcinit.dll was not found beside nfcinit.exe, in the current folder or on PATH[;] put it beside nfcinit.exe, or name it with --dll PATH\n$"
          ${one_line})
 nfcinit_wine_case(missing_antenna_dll ${cases}/no-antenna 4 ARGUMENTS dsl
   EXPECT "STDERR_REGEX=^nfcinit: [^\n]*no-antenna.nfcinit.dll needs ANTINTERFACE.DLL, which was not found"
          ${one_line})
 nfcinit_wine_case(x64_nfcinit_dll ${cases}/x64-nfcinit 4 ARGUMENTS dsl
-  EXPECT "STDERR_REGEX=nfcinit.dll is a 64-bit \\(x64\\) DLL, but nfcinit.exe is 32-bit; use the 32-bit nfcinit.dll"
+  EXPECT "STDERR_REGEX=nfcinit.dll is a 64-bit \\(x64\\) DLL, but nfcinit.exe is 32-bit[;] use the 32-bit nfcinit.dll"
          ${one_line})
 nfcinit_wine_case(text_as_nfcinit_dll ${cases}/text 4 ARGUMENTS dsl
-  EXPECT "STDERR_REGEX=text.nfcinit.dll is not a DLL at all; use the 32-bit nfcinit.dll" ${one_line})
+  EXPECT "STDERR_REGEX=text.nfcinit.dll is not a DLL at all[;] use the 32-bit nfcinit.dll" ${one_line})
 nfcinit_wine_case(program_as_nfcinit_dll ${cases}/program 4 ARGUMENTS dsl
   EXPECT "STDERR_REGEX=program.nfcinit.dll is a program, not a DLL" ${one_line})
 nfcinit_wine_case(other_dll_as_nfcinit_dll ${cases}/simulator-as-nfcinit 4 ARGUMENTS dsl
   EXPECT "STDERR_REGEX=nfcinit.dll has no export ${first_export_regex}: it is not nfcinit.dll"
          ${one_line})
 nfcinit_wine_case(x64_antenna_dll ${cases}/x64-antenna 4 ARGUMENTS dsl
-  EXPECT "STDERR_REGEX=x64-antenna.ANTINTERFACE.DLL is a 64-bit \\(x64\\) DLL, but nfcinit.exe is 32-bit; use the 32-bit ANTINTERFACE.DLL"
+  EXPECT "STDERR_REGEX=x64-antenna.ANTINTERFACE.DLL is a 64-bit \\(x64\\) DLL, but nfcinit.exe is 32-bit[;] use the 32-bit ANTINTERFACE.DLL"
          ${one_line})
 nfcinit_wine_case(antenna_dll_without_the_imports ${cases}/c-named-antenna 4 ARGUMENTS dsl
   EXPECT "STDERR_REGEX=c-named-antenna.ANTINTERFACE.(DLL|dll) does not export Ant_Send and Ant_Recv as nfcinit.dll imports them"
@@ -217,10 +217,10 @@ file(RELATIVE_PATH session_dll ${cases}/lonely ${session}/nfcinit.dll)
 nfcinit_wine_case(dll_option ${cases}/lonely 1 ARGUMENTS --dll ${session_dll} dsl
   EXPECT "STDOUT_REGEX=^DSL_REQ: module status 0x22 \\(34\\)" STDERR_LINES=0)
 nfcinit_wine_case(folder_as_nfcinit_dll ${cases}/folder-as-nfcinit 4 ARGUMENTS dsl
-  EXPECT "STDERR_REGEX=^nfcinit: [^\n]*folder-as-nfcinit.nfcinit.dll is a folder, not a DLL; move it away from there, or name nfcinit.dll with --dll PATH\n$"
+  EXPECT "STDERR_REGEX=^nfcinit: [^\n]*folder-as-nfcinit.nfcinit.dll is a folder, not a DLL[;] move it away from there, or name nfcinit.dll with --dll PATH\n$"
          ${one_line})
 nfcinit_wine_case(dll_option_folder ${cases}/lonely 4 ARGUMENTS --dll . dsl
-  EXPECT "STDERR_REGEX=^nfcinit: --dll: [^\n]*lonely is a folder, not a DLL; give the path of nfcinit.dll itself\n$"
+  EXPECT "STDERR_REGEX=^nfcinit: --dll: [^\n]*lonely is a folder, not a DLL[;] give the path of nfcinit.dll itself\n$"
          ${one_line})
 nfcinit_wine_case(dll_option_missing ${cases}/lonely 4 ARGUMENTS --dll nowhere/nfcinit.dll dsl
   EXPECT "STDERR_REGEX=^nfcinit: --dll: [^\n]*nowhere.nfcinit.dll does not exist" ${one_line})
