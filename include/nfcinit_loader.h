@@ -202,7 +202,8 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Copy(char* to, const char* from) {
   to[i] = '\0';
 }
 
-NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Clear(Nfcinit_Dll* dll) {
+/* Forgets the operations and both modules (freeing nothing). */
+NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Forget_Modules(Nfcinit_Dll* dll) {
   dll->Find_Target = NFCINIT_LOADER_NULL;
   dll->DEP_REQ = NFCINIT_LOADER_NULL;
   dll->RLS_REQ = NFCINIT_LOADER_NULL;
@@ -211,6 +212,10 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Clear(Nfcinit_Dll* dll) {
   dll->Target = NFCINIT_LOADER_NULL;
   dll->module = NFCINIT_LOADER_NULL;
   dll->antenna = NFCINIT_LOADER_NULL;
+}
+
+NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Clear(Nfcinit_Dll* dll) {
+  Nfcinit_Loader_Forget_Modules(dll);
   dll->error = NFCINIT_LOAD_OK;
   dll->image = NFCINIT_IMAGE_MISSING;
   dll->machine = 0;
@@ -272,14 +277,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Examine(const char* path, unsigned sh
 /* Ends a load with error; the module, if any, goes. */
 NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Fail(Nfcinit_Dll* dll, int error) {
   if (dll->module != NFCINIT_LOADER_NULL) FreeLibrary(dll->module);
-  dll->Find_Target = NFCINIT_LOADER_NULL;
-  dll->DEP_REQ = NFCINIT_LOADER_NULL;
-  dll->RLS_REQ = NFCINIT_LOADER_NULL;
-  dll->DSL_REQ = NFCINIT_LOADER_NULL;
-  dll->WUP_REQ = NFCINIT_LOADER_NULL;
-  dll->Target = NFCINIT_LOADER_NULL;
-  dll->module = NFCINIT_LOADER_NULL;
-  dll->antenna = NFCINIT_LOADER_NULL;
+  Nfcinit_Loader_Forget_Modules(dll);
   dll->error = error;
   if (error != NFCINIT_LOAD_NOT_A_32BIT_DLL && error != NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL) {
     dll->image = NFCINIT_IMAGE_MISSING;

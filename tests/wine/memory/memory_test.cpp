@@ -131,6 +131,17 @@ bool Destination_Holds(Failure* failure, unsigned call, unsigned start,
 unsigned copy_shift;
 
 // What the destination must hold after memcpy: the source's byte.
+// Both functions return their destination; failure says what came back
+// instead, as an offset into the destination's area.
+bool Returns_Destination(Failure* failure, void* result, unsigned to) {
+  if (result == destination + to) return true;
+  failure->what = "the result is not the destination; first byte";
+  failure->index = to;
+  failure->actual = static_cast<unsigned char>(static_cast<unsigned char*>(result) - destination);
+  failure->expected = static_cast<unsigned char>(to);
+  return false;
+}
+
 unsigned char Copied(unsigned /*call*/, unsigned index) { return source[index + copy_shift]; }
 
 void Check_Copy(unsigned length, unsigned source_offset, unsigned destination_offset, unsigned call,
@@ -144,11 +155,7 @@ void Check_Copy(unsigned length, unsigned source_offset, unsigned destination_of
   void* const result = copy_bytes(destination + to, source + from, length);
 
   Failure failure = {__LINE__, "memcpy", length, source_offset, destination_offset, "", 0, 0, 0};
-  if (result != destination + to) {
-    failure.what = "the result is not the destination; first byte";
-    failure.index = to;
-    failure.actual = static_cast<unsigned char>(static_cast<unsigned char*>(result) - destination);
-    failure.expected = static_cast<unsigned char>(to);
+  if (!Returns_Destination(&failure, result, to)) {
     Report(failure, reported);
     return;
   }
@@ -189,11 +196,7 @@ void Check_Set(unsigned length, unsigned offset, int value, unsigned call, unsig
   fill_value = static_cast<unsigned char>(value);
 
   Failure failure = {__LINE__, "memset", length, 0, offset, "", 0, 0, 0};
-  if (result != destination + to) {
-    failure.what = "the result is not the destination; first byte";
-    failure.index = to;
-    failure.actual = static_cast<unsigned char>(static_cast<unsigned char*>(result) - destination);
-    failure.expected = static_cast<unsigned char>(to);
+  if (!Returns_Destination(&failure, result, to)) {
     Report(failure, reported);
     return;
   }
