@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "nfcinit.h"
 #include "real_antenna.h"
 #include "trace_format.h"
 
@@ -102,7 +103,7 @@ BOOL CALLBACK Start(PINIT_ONCE /*once*/, PVOID parameter, PVOID* /*context*/) {
       Trace_Header_Line("date", Now_Text()),
       Trace_Header_Line("pid", std::to_string(GetCurrentProcessId())),
       Trace_Header_Line("host", Host_Path()),
-      Trace_Header_Line("tracer", NFCINIT_TRACER_VERSION),
+      Trace_Header_Line("tracer", NFCINIT_VERSION_STRING),
       Trace_Header_Line("real", g_tracer.real.path),
   };
   if (!g_tracer.real.error.empty()) {

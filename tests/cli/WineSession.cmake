@@ -1,18 +1,13 @@
 # nfcinit.exe under Wine (included from tests/cli/CMakeLists.txt in the
-# windows build): the session with the real nfcinit.dll and the simulated
+# MinGW tree): the session with the real nfcinit.dll and the simulated
 # ANTINTERFACE.DLL must trace exactly what the native build traces
 # (session.trace), and each DLL that cannot be used must be named in one
-# line with exit code 4.  Each case is a folder of its own, since Windows
-# looks for DLLs beside the exe first.
-set(cases ${CMAKE_CURRENT_BINARY_DIR}/cases)
+# line with exit code 4.  Each case runs in a folder of its own
+# (tests/fixtures), since Windows looks for DLLs beside the exe first.
+set(cases ${NFCINIT_CASES_DIR})
+set(scratch ${CMAKE_CURRENT_BINARY_DIR}/scratch)
 set(expect_run ${CMAKE_CURRENT_SOURCE_DIR}/expect_run.cmake)
-
-# nfcinit.exe in a case folder, with the given files beside it.
-function(nfcinit_case_folder name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;DEPENDS")
-  nfcinit_copy_files(nfcinit_case_${name} DESTINATION ${cases}/${name}
-    FILES ${NFCINIT_EXE} ${arg_FILES} DEPENDS nfcinit_exe ${arg_DEPENDS})
-endfunction()
+set(wine ${CMAKE_CROSSCOMPILING_EMULATOR})
 
 # Test nfcinit_wine_<name>: expect_run.cmake runs command (words separated
 # by |) in folder, which must end with exit_code; EXPECT holds more of its
@@ -27,16 +22,15 @@ function(nfcinit_wine_expect_run name folder exit_code command)
     COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${command}"
             -DEXIT_CODE=${exit_code} ${definitions} -P ${expect_run}
     WORKING_DIRECTORY ${folder})
-  set_tests_properties(nfcinit_wine_${name} PROPERTIES
-    FIXTURES_REQUIRED nfcinit_wine TIMEOUT 60
-    ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT};${arg_ENVIRONMENT}")
+  set_tests_properties(nfcinit_wine_${name} PROPERTIES TIMEOUT 60
+    ENVIRONMENT "${arg_ENVIRONMENT}")
 endfunction()
 
 # nfcinit.exe ARGUMENTS... run by Wine in folder; the rest as above.
 function(nfcinit_wine_case name folder exit_code)
   cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "ARGUMENTS;EXPECT;ENVIRONMENT")
   list(JOIN arg_ARGUMENTS "|" arguments)
-  nfcinit_wine_expect_run(${name} ${folder} ${exit_code} "${NFCINIT_WINE}|nfcinit.exe|${arguments}"
+  nfcinit_wine_expect_run(${name} ${folder} ${exit_code} "${wine}|nfcinit.exe|${arguments}"
     EXPECT ${arg_EXPECT} ENVIRONMENT ${arg_ENVIRONMENT})
 endfunction()
 
@@ -45,7 +39,7 @@ endfunction()
 # LINE must hold neither | nor ;.
 function(nfcinit_wine_shell_case name folder exit_code line)
   cmake_parse_arguments(PARSE_ARGV 4 arg "" "" "EXPECT;ENVIRONMENT")
-  nfcinit_wine_expect_run(${name} ${folder} ${exit_code} "sh|-c|${line}|sh|${NFCINIT_WINE}"
+  nfcinit_wine_expect_run(${name} ${folder} ${exit_code} "sh|-c|${line}|sh|${wine}"
     EXPECT ${arg_EXPECT} ENVIRONMENT ${arg_ENVIRONMENT})
 endfunction()
 
@@ -67,19 +61,17 @@ nfcinit_wine_case(usage_error ${session} 3 ARGUMENTS dep 0 0 0 zz
 # --json against --trace, with nfcinit.exe and the real nfcinit.dll.
 find_program(NFCINIT_PYTHON python3 REQUIRED)
 add_test(NAME nfcinit_wine_json_matches_trace
-  COMMAND ${NFCINIT_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_json.py ${NFCINIT_WINE} nfcinit.exe
+  COMMAND ${NFCINIT_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_json.py ${wine} nfcinit.exe
   WORKING_DIRECTORY ${session})
-set_tests_properties(nfcinit_wine_json_matches_trace PROPERTIES
-  FIXTURES_REQUIRED nfcinit_wine TIMEOUT 120 ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT}")
+set_tests_properties(nfcinit_wine_json_matches_trace PROPERTIES TIMEOUT 120)
 
 # The bash completion offers what nfcinit.exe's help lists (installing is
 # checked natively).
 add_test(NAME nfcinit_wine_bash_completion
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/completion_test.sh
-          ${PROJECT_SOURCE_DIR}/cli/completion/nfcinit.bash - ${NFCINIT_WINE}
+          ${PROJECT_SOURCE_DIR}/cli/completion/nfcinit.bash - ${wine}
           ${session}/nfcinit.exe)
-set_tests_properties(nfcinit_wine_bash_completion PROPERTIES
-  FIXTURES_REQUIRED nfcinit_wine TIMEOUT 60 ENVIRONMENT "${NFCINIT_WINE_ENVIRONMENT}")
+set_tests_properties(nfcinit_wine_bash_completion PROPERTIES TIMEOUT 60)
 
 # What a user may get wrong, each in one line of standard error.
 nfcinit_wine_case(folder_as_script ${session} 3 ARGUMENTS run .
@@ -93,13 +85,13 @@ nfcinit_wine_shell_case(nul_byte_in_a_script ${session} 3
          STDOUT_REGEX=^$ STDERR_LINES=1)
 string(ASCII 27 escape)
 string(ASCII 13 carriage_return)
-file(WRITE ${cases}/control-bytes.txt "${escape}[31mfrob${carriage_return}x\n")
-nfcinit_wine_case(control_bytes_escaped ${session} 3 ARGUMENTS run ${cases}/control-bytes.txt
+file(WRITE ${scratch}/control-bytes.txt "${escape}[31mfrob${carriage_return}x\n")
+nfcinit_wine_case(control_bytes_escaped ${session} 3 ARGUMENTS run ${scratch}/control-bytes.txt
   EXPECT "STDERR_REGEX=line 1 \"\\\\x1b.31mfrob\\\\rx\": unknown subcommand \"\\\\x1b.31mfrob\"; run nfcinit help for the list\n$"
          STDERR_LINES=1)
 string(REPEAT "a" 10000000 huge_word)
-file(WRITE ${cases}/huge-line.txt "dep 0 0 0 ${huge_word}z\n")
-nfcinit_wine_case(huge_line_cut ${session} 3 ARGUMENTS run ${cases}/huge-line.txt
+file(WRITE ${scratch}/huge-line.txt "dep 0 0 0 ${huge_word}z\n")
+nfcinit_wine_case(huge_line_cut ${session} 3 ARGUMENTS run ${scratch}/huge-line.txt
   EXPECT "STDERR_REGEX=\"dep 0 0 0 a+[.][.][.]\" \\(10000011 bytes\\): dep: data \"a+[.][.][.]\" \\(10000001 bytes\\) is not hex[^\n]*\n$"
          STDERR_LINES=1)
 nfcinit_wine_shell_case(help_to_a_full_device ${session} 5 [=["$1" nfcinit.exe help > /dev/full]=]
@@ -109,9 +101,9 @@ nfcinit_wine_shell_case(result_to_a_full_device ${session} 5
   EXPECT "STDERR_REGEX=^nfcinit: cannot write to standard output" STDERR_LINES=1)
 nfcinit_wine_shell_case(decode_an_empty_word ${session} 3 [=["$1" nfcinit.exe decode ""]=]
   EXPECT "STDERR_REGEX=^nfcinit: decode: no frame given" STDOUT_REGEX=^$ STDERR_LINES=1)
-file(WRITE ${cases}/keep-going.txt "dsl\nwup\n")
+file(WRITE ${scratch}/keep-going.txt "dsl\nwup\n")
 nfcinit_wine_case(keep_going_names_each_failure_once ${session} 1
-  ARGUMENTS -k run ${cases}/keep-going.txt
+  ARGUMENTS -k run ${scratch}/keep-going.txt
   EXPECT "STDOUT_REGEX=^DSL_REQ: module status 0x22 [^\n]*\nWUP_REQ: module status 0x22 [^\n]*\n$"
          "STDERR_REGEX=^nfcinit: [^\n]*keep-going.txt line 1 \"dsl\" failed \\(module status, exit 1\\)\nnfcinit: [^\n]*keep-going.txt line 2 \"wup\" failed \\(module status, exit 1\\)\nnfcinit: run: 2 lines of [^\n]*keep-going.txt failed, the first at line 1\n$"
          STDERR_LINES=3)
@@ -130,47 +122,6 @@ nfcinit_wine_case(version ${session} 0 ARGUMENTS --version
 nfcinit_wine_case(version_without_nfcinit_dll ${cases}/lonely 4 ARGUMENTS version
   EXPECT "STDOUT_REGEX=^nfcinit.exe 1[.]0[.]0\n$" "STDERR_REGEX=^nfcinit: nfcinit.dll was not found"
          STDERR_LINES=1)
-
-# DLLs that cannot be used.
-set(x64_dll ${cases}/x64-nfcinit/nfcinit.dll)
-set(x64_antenna ${cases}/x64-antenna/ANTINTERFACE.DLL)
-add_custom_command(OUTPUT ${x64_dll} ${x64_antenna}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${cases}/x64-nfcinit ${cases}/x64-antenna
-  COMMAND ${CMAKE_CXX_COMPILER} --target=x86_64-pc-windows-msvc /nologo /Zl /GS- /c
-          /Fo${cases}/no_exports_x64.obj -- ${CMAKE_CURRENT_SOURCE_DIR}/no_exports.cpp
-  COMMAND ${CMAKE_LINKER} /nologo /dll /noentry /nodefaultlib /machine:x64 /out:${x64_dll}
-          ${cases}/no_exports_x64.obj
-  COMMAND ${CMAKE_COMMAND} -E copy ${x64_dll} ${x64_antenna}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/no_exports.cpp
-  COMMENT "A 64-bit DLL for the Wine tests" VERBATIM)
-add_custom_target(nfcinit_case_x64_dll ALL DEPENDS ${x64_dll} ${x64_antenna})
-file(WRITE ${cases}/text/nfcinit.dll "Not a DLL: just a text file of that name.\n")
-
-nfcinit_add_mingw_dll(nfcinit_case_silent_antenna OUTPUT_NAME ANTINTERFACE
-  DEF silent_antenna.def SOURCES silent_antenna.cpp OUTPUT_DIRECTORY ${cases}/silent-antenna)
-nfcinit_add_mingw_dll(nfcinit_case_c_named_antenna OUTPUT_NAME ANTINTERFACE
-  DEF c_named_antenna.def SOURCES silent_antenna.cpp OUTPUT_DIRECTORY ${cases}/c-named-antenna)
-
-set(real_dll $<TARGET_FILE:nfcinit>)
-nfcinit_case_folder(lonely)
-nfcinit_case_folder(folder-as-nfcinit)
-file(MAKE_DIRECTORY ${cases}/folder-as-nfcinit/nfcinit.dll)
-nfcinit_case_folder(no-antenna FILES ${real_dll} DEPENDS nfcinit)
-nfcinit_case_folder(x64-nfcinit DEPENDS nfcinit_case_x64_dll)
-nfcinit_case_folder(text)
-nfcinit_case_folder(program)
-nfcinit_case_folder(simulator-as-nfcinit DEPENDS nfcinit_simulated_antenna)
-nfcinit_case_folder(x64-antenna FILES ${real_dll} DEPENDS nfcinit nfcinit_case_x64_dll)
-nfcinit_case_folder(silent-antenna FILES ${real_dll}
-                    DEPENDS nfcinit nfcinit_case_silent_antenna)
-nfcinit_case_folder(c-named-antenna FILES ${real_dll}
-                    DEPENDS nfcinit nfcinit_case_c_named_antenna)
-# Some other DLL under the name nfcinit.dll: the stand-in antenna, a program.
-add_custom_command(TARGET nfcinit_case_simulator-as-nfcinit POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${NFCINIT_SIMULATED_ANTENNA_DLL}
-          ${cases}/simulator-as-nfcinit/nfcinit.dll VERBATIM)
-add_custom_command(TARGET nfcinit_case_program POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${NFCINIT_EXE} ${cases}/program/nfcinit.dll VERBATIM)
 
 # Each message names the DLL and what is wrong with it; its one line is
 # all of standard error.
@@ -216,11 +167,24 @@ nfcinit_wine_case(trace_needs_the_simulator ${cases}/silent-antenna 4 ARGUMENTS 
 file(RELATIVE_PATH session_dll ${cases}/lonely ${session}/nfcinit.dll)
 nfcinit_wine_case(dll_option ${cases}/lonely 1 ARGUMENTS --dll ${session_dll} dsl
   EXPECT "STDOUT_REGEX=^DSL_REQ: module status 0x22 \\(34\\)" STDERR_LINES=0)
-nfcinit_wine_case(folder_as_nfcinit_dll ${cases}/folder-as-nfcinit 4 ARGUMENTS dsl
-  EXPECT "STDERR_REGEX=^nfcinit: [^\n]*folder-as-nfcinit.nfcinit.dll is a folder, not a DLL[;] move it away from there, or name nfcinit.dll with --dll PATH\n$"
+nfcinit_wine_case(folder_as_nfcinit_dll ${cases}/folder 4 ARGUMENTS dsl
+  EXPECT "STDERR_REGEX=^nfcinit: [^\n]*folder.nfcinit.dll is a folder, not a DLL[;] move it away from there, or name nfcinit.dll with --dll PATH\n$"
          ${one_line})
 nfcinit_wine_case(dll_option_folder ${cases}/lonely 4 ARGUMENTS --dll . dsl
   EXPECT "STDERR_REGEX=^nfcinit: --dll: [^\n]*lonely is a folder, not a DLL[;] give the path of nfcinit.dll itself\n$"
          ${one_line})
 nfcinit_wine_case(dll_option_missing ${cases}/lonely 4 ARGUMENTS --dll nowhere/nfcinit.dll dsl
   EXPECT "STDERR_REGEX=^nfcinit: --dll: [^\n]*nowhere.nfcinit.dll does not exist" ${one_line})
+nfcinit_wine_case(folder_named_with_dll ${cases}/folder 4 ARGUMENTS --dll nfcinit.dll dsl
+  EXPECT "STDERR_REGEX=^nfcinit: --dll: [^\n]*folder.nfcinit.dll is a folder, not a DLL[;] give the path of nfcinit.dll itself\n$"
+         ${one_line})
+list(GET export_names 3 swapped_name)
+list(GET export_ordinals 3 swapped_ordinal)
+string(REPLACE "?" "[?]" swapped_name_regex "${swapped_name}")
+nfcinit_wine_case(swapped_ordinals ${cases}/folder 4
+  ARGUMENTS --dll ../swapped-ordinals/nfcinit.dll dsl
+  EXPECT "STDERR_REGEX=^nfcinit: [^\n]*swapped-ordinals.nfcinit.dll: ${swapped_name_regex} and ordinal ${swapped_ordinal} lead to different functions: it is not nfcinit.dll"
+         ${one_line})
+nfcinit_wine_case(refusing_dll ${cases}/folder 4 ARGUMENTS --dll ../refusing/nfcinit.dll dsl
+  EXPECT "STDERR_REGEX=^nfcinit: cannot load [^\n]*refusing.nfcinit.dll: [^\n]+ \\(error 1114\\)\n$"
+         ${one_line})

@@ -1,7 +1,7 @@
 /*
  * A host that knows nfcinit.dll only through nfcinit_loader.h.  Written in
- * the C that C89 and C++ share: the build compiles it with
- * i686-w64-mingw32-gcc -std=c89 -pedantic and with i686-w64-mingw32-g++.
+ * the C that C89 and C++ share: the build compiles it as C89 (-std=c90
+ * -pedantic) and, through loader_host.cpp, as C++.
  *
  *   loader_host session TRACE   nfcinit.dll beside the host, with the
  *                               simulated ANTINTERFACE.DLL: the whole
@@ -9,7 +9,8 @@
  *                               ">>> " and "<<< " lines; then unload and
  *                               reload
  *   loader_host failures CASES  each load error, from the fixture DLLs in
- *                               the folder CASES
+ *                               the case folders below CASES
+ *                               (tests/fixtures)
  *   loader_host missing         no nfcinit.dll anywhere on the search path
  */
 #include <stdio.h>
@@ -186,7 +187,7 @@ struct Failure_Case {
 };
 
 static const struct Failure_Case failure_cases[] = {
-    {__LINE__, "nowhere\\nfcinit.dll", NFCINIT_LOAD_DLL_MISSING, NFCINIT_IMAGE_MISSING, 0, NULL,
+    {__LINE__, "lonely\\nfcinit.dll", NFCINIT_LOAD_DLL_MISSING, NFCINIT_IMAGE_MISSING, 0, NULL,
      NULL, 0},
     {__LINE__, "x64-nfcinit\\nfcinit.dll", NFCINIT_LOAD_NOT_A_32BIT_DLL,
      NFCINIT_IMAGE_OTHER_MACHINE, NFCINIT_MACHINE_AMD64, NULL, NULL, 0},

@@ -1,5 +1,6 @@
-// Ant_Send and Ant_Recv as the native library declares them, answered by
-// the simulated module.
+// Ant_Send and Ant_Recv as nfcinit.h declares them, answered by the
+// simulated module, for programs that link the module: the native nfcinit
+// and the module's own tests.
 #include "antenna.h"
 #include "nfcinit.h"
 

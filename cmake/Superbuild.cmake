@@ -1,0 +1,49 @@
+# The other toolchains' trees of the windows build (docs/building.md).
+#
+# A CMake tree has one C++ compiler, and a workflow preset of CMake 3.25
+# runs the steps of a single configure preset, so the windows build is a
+# superbuild: this tree (clang-cl for 32-bit Windows, which makes the
+# release) builds the same sources with each other toolchain as an
+# ExternalProject, in a folder of its own below this one.  Each such tree
+#   - is configured and built by `cmake --build` of this tree, after the
+#     targets it takes files from (its INPUTS);
+#   - has its tests run by `ctest` of this tree;
+#   - is installed by `cmake --install` and cpack of this tree, component by
+#     component.
+#
+#   nfcinit_toolchain_build(<name> TOOLCHAIN <file in cmake/>
+#                           [INPUTS <variable>=<value>...] [DEPENDS <target>...])
+#     Builds the tree in ${CMAKE_BINARY_DIR}/<name> with the given toolchain,
+#     in Release, with each INPUT as a cache variable (values may be
+#     generator expressions such as $<TARGET_FILE:nfcinit>).
+include_guard(GLOBAL)
+include(ExternalProject)
+
+# ctest of this tree reads this file too: the other trees' tests join ours.
+set(NFCINIT_TOOLCHAIN_TESTS ${CMAKE_BINARY_DIR}/toolchain-build-tests.cmake)
+file(WRITE ${NFCINIT_TOOLCHAIN_TESTS} "# The tests of the other toolchains' trees (cmake/Superbuild.cmake).\n")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
+             ${NFCINIT_TOOLCHAIN_TESTS})
+
+function(nfcinit_toolchain_build name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOLCHAIN" "INPUTS;DEPENDS")
+  set(tree ${CMAKE_BINARY_DIR}/${name})
+  list(TRANSFORM arg_INPUTS PREPEND -D)
+  ExternalProject_Add(${name}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${tree}
+    STAMP_DIR ${tree}/superbuild-stamps
+    TMP_DIR ${tree}/superbuild-tmp
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${arg_TOOLCHAIN}
+               -DCMAKE_BUILD_TYPE=Release ${arg_INPUTS}
+    # Its own build decides what is out of date.
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    DEPENDS ${arg_DEPENDS}
+    # <name>-configure: configures it (after its inputs), so that one
+    # target of it can be built on its own.
+    STEP_TARGETS configure)
+  file(APPEND ${NFCINIT_TOOLCHAIN_TESTS} "subdirs(\"${tree}\")\n")
+  # Its install script, for whichever component this install is of.
+  install(CODE "include(\"${tree}/cmake_install.cmake\")" ALL_COMPONENTS)
+endfunction()
