@@ -108,10 +108,12 @@ IMAGES = {
         machine="i386", exports_def="src/nfcinit.def", imports_def="src/antinterface.def"),
     "libnfcinit.so": ElfShared("src/nfcinit.def"),
     # The library cannot reach an allocator: the antenna's functions and
-    # the byte copies a compiler may emit for a loop are all it needs.
+    # the byte copies a compiler may emit for a loop are all it needs (its
+    # position-independent code also names the linker's own offset table).
     "libnfcinit.a": ElfStatic(
         needs_def="src/antinterface.def",
-        helpers=frozenset({"memcpy", "memmove", "memset", "__stack_chk_fail"})),
+        helpers=frozenset({"memcpy", "memmove", "memset", "__stack_chk_fail",
+                           "_GLOBAL_OFFSET_TABLE_"})),
 }
 
 MACHINES = {"i386": 0x14C, "x86-64": 0x8664}
