@@ -10,35 +10,13 @@ unsigned char caller_out[255];
 
 namespace {
 
-// What the no-op antenna states as the reply's length: 3 (header only) for
-// the requests, 3 + n for Target.
-unsigned char reply_length = 3;
-
 unsigned char baseline_source[213];  // the frame the operation would build
 unsigned int baseline_frame_length;
 unsigned int baseline_out_length;
 unsigned char baseline_tx[213];
 unsigned char baseline_rx[255];
 
-// volatile: the calls stay indirect, as in a host that reached the antenna
-// through GetProcAddress.
-int(NFCINIT_CALL* volatile send_through)(int, unsigned int, unsigned char*, int) = &Ant_Send;
-int(NFCINIT_CALL* volatile recv_through)(int, unsigned int, unsigned char*, int) = &Ant_Recv;
-
 }  // namespace
-
-// The no-op antenna: takes every frame, and answers with a bare header of
-// status 0 (the rest of the reply is what the area already holds).
-int NFCINIT_CALL Ant_Send(int, unsigned int length, unsigned char*, int) {
-  return static_cast<int>(length);
-}
-
-int NFCINIT_CALL Ant_Recv(int, unsigned int, unsigned char* buffer, int) {
-  buffer[0] = reply_length;
-  buffer[1] = 0;
-  buffer[2] = 0;
-  return reply_length;
-}
 
 bool Has_Data(Operation op) { return op == kFindTarget || op == kDepReq || op == kTarget; }
 
@@ -58,16 +36,18 @@ void Set_Up(Operation op, int data_bytes) {
   std::memset(baseline_source, 0x21, sizeof baseline_source);
   std::memcpy(baseline_source + header, caller_data, static_cast<size_t>(sent_data));
   baseline_source[0] = static_cast<unsigned char>(baseline_frame_length);
-  reply_length = static_cast<unsigned char>(op == kTarget ? 3 + data_bytes : 3);
+  // 3 (header only) for the requests, 3 + n for Target.
+  const auto reply_length = static_cast<unsigned char>(op == kTarget ? 3 + data_bytes : 3);
+  noop_antenna.set_reply_length(reply_length);
   baseline_out_length = op == kTarget ? reply_length : 0;
 }
 
 int Baseline() {
   std::memcpy(baseline_tx, baseline_source, baseline_frame_length);
-  if (send_through(1, baseline_frame_length, baseline_tx, 500) !=
+  if (noop_antenna.send(1, baseline_frame_length, baseline_tx, 500) !=
       static_cast<int>(baseline_frame_length))
     return -1;
-  if (recv_through(1, 255, baseline_rx, 500) < 0) return -1;
+  if (noop_antenna.recv(1, 255, baseline_rx, 500) < 0) return -1;
   if (baseline_out_length != 0) std::memcpy(caller_out, baseline_rx, baseline_out_length);
   return baseline_rx[2];
 }

@@ -1,9 +1,8 @@
 // Times each operation of the shipped nfcinit.dll, called through the
 // addresses its export table gives (as a host binds to it), against a
-// no-op ANTINTERFACE.DLL.  Beside each, a baseline in this same host: it
-// copies the same bytes with memcpy into a static area and makes the same
-// two calls into ANTINTERFACE.DLL (and for Target copies the reply out),
-// the least any implementation could do.  The ratio is the DLL's own cost.
+// no-op ANTINTERFACE.DLL, beside the baseline of the native benchmarks
+// (bench/workload.h) making the same two calls into ANTINTERFACE.DLL.  The
+// ratio is the DLL's own cost.
 //
 // Each figure is the fastest of several repetitions of a batch of calls;
 // the batches of all operations, sizes and baselines run in random order,
@@ -22,42 +21,31 @@
 #include <string>
 #include <vector>
 
-#include "nfcinit.h"
 #include "nfcinit_exports.h"
+#include "workload.h"
+
+// The six operations of nfcinit.dll, as its export table gives them.
+struct Dll_Operations {
+  static decltype(&::Find_Target) Find_Target;
+  static decltype(&::DEP_REQ) DEP_REQ;
+  static decltype(&::RLS_REQ) RLS_REQ;
+  static decltype(&::DSL_REQ) DSL_REQ;
+  static decltype(&::WUP_REQ) WUP_REQ;
+  static decltype(&::Target) Target;
+};
+decltype(&::Find_Target) Dll_Operations::Find_Target;
+decltype(&::DEP_REQ) Dll_Operations::DEP_REQ;
+decltype(&::RLS_REQ) Dll_Operations::RLS_REQ;
+decltype(&::DSL_REQ) Dll_Operations::DSL_REQ;
+decltype(&::WUP_REQ) Dll_Operations::WUP_REQ;
+decltype(&::Target) Dll_Operations::Target;
+
+Noop_Antenna noop_antenna;
 
 namespace {
 
-enum Operation { kFindTarget, kDepReq, kRlsReq, kDslReq, kWupReq, kTarget, kOperations };
-
-const char* const kOperationNames[kOperations] = {"Find_Target", "DEP_REQ", "RLS_REQ",
-                                                  "DSL_REQ",     "WUP_REQ", "Target"};
-
 constexpr double kDepReq208Target = 1.3;
 constexpr double kEveryTarget = 2.0;
-
-// The six operations of nfcinit.dll, named as the .def names them.
-struct Nfcinit_Dll {
-  decltype(&::Find_Target) Find_Target;
-  decltype(&::DEP_REQ) DEP_REQ;
-  decltype(&::RLS_REQ) RLS_REQ;
-  decltype(&::DSL_REQ) DSL_REQ;
-  decltype(&::WUP_REQ) WUP_REQ;
-  decltype(&::Target) Target;
-};
-
-using Antenna_Call = int(__stdcall*)(int, unsigned int, unsigned char*, int);
-
-Nfcinit_Dll nfcinit;
-Antenna_Call ant_send, ant_recv;
-void (*set_reply_length)(unsigned char);
-
-unsigned char caller_data[255];
-unsigned char caller_out[255];
-unsigned char baseline_source[213];  // the frame the operation would build
-unsigned char baseline_tx[213];
-unsigned char baseline_rx[255];
-unsigned int baseline_frame_length;
-unsigned int baseline_out_length;
 
 template <typename Function>
 bool Bind(Function* slot, FARPROC address, const char* name) {
@@ -74,7 +62,7 @@ bool Load() {
   }
   bool all = true;
 #define NFCINIT_BIND(name, decorated, ordinal) \
-  all &= Bind(&nfcinit.name, GetProcAddress(module, decorated), decorated);
+  all &= Bind(&Dll_Operations::name, GetProcAddress(module, decorated), decorated);
   NFCINIT_EXPORTS(NFCINIT_BIND)
 #undef NFCINIT_BIND
   const HMODULE antenna = GetModuleHandleA("ANTINTERFACE.DLL");
@@ -82,89 +70,52 @@ bool Load() {
     std::fprintf(stderr, "dll_bench: nfcinit.dll loaded no ANTINTERFACE.DLL\n");
     return false;
   }
-  all &= Bind(&ant_send, GetProcAddress(antenna, "?Ant_Send@@YGHHIPAEH@Z"), "Ant_Send");
-  all &= Bind(&ant_recv, GetProcAddress(antenna, "?Ant_Recv@@YGHHIPAEH@Z"), "Ant_Recv");
-  all &= Bind(&set_reply_length, GetProcAddress(antenna, "Bench_Set_Reply_Length"),
+  all &= Bind(&noop_antenna.send, GetProcAddress(antenna, "?Ant_Send@@YGHHIPAEH@Z"), "Ant_Send");
+  all &= Bind(&noop_antenna.recv, GetProcAddress(antenna, "?Ant_Recv@@YGHHIPAEH@Z"), "Ant_Recv");
+  all &= Bind(&noop_antenna.set_reply_length, GetProcAddress(antenna, "Bench_Set_Reply_Length"),
               "Bench_Set_Reply_Length (is ANTINTERFACE.DLL the no-op antenna?)");
   return all;
 }
 
-bool Has_Data(Operation op) { return op == kFindTarget || op == kDepReq || op == kTarget; }
-
 struct Row {
   Operation op;
-  int data_bytes;  // Find_Target holds at most 204: a frame as long as DEP_REQ's with 208
+  int data_bytes;
 };
 
 std::vector<Row> Rows() {
   std::vector<Row> rows;
   for (int op = 0; op < kOperations; ++op)
-    for (const int size : {0, 3, 64, 208}) {
-      if (size != 0 && !Has_Data(static_cast<Operation>(op))) continue;
-      const int bytes = op == kFindTarget ? std::min(size, NFCINIT_FIND_TARGET_MAX_DATA) : size;
-      rows.push_back({static_cast<Operation>(op), bytes});
+    for (const int size : kDataSizes) {
+      const auto operation = static_cast<Operation>(op);
+      if (size == 0 || Has_Data(operation))
+        rows.push_back({operation, Data_Bytes(operation, size)});
     }
   return rows;
 }
 
-// The antenna's reply and the baseline's frame for one row.
-void Set_Up(const Row& row) {
-  for (int i = 0; i < 255; ++i) caller_data[i] = static_cast<unsigned char>(i);
-  const int header = row.op == kFindTarget ? 9 : row.op == kDepReq || row.op == kRlsReq ? 5 : 3;
-  const int sent_data = row.op == kFindTarget || row.op == kDepReq ? row.data_bytes : 0;
-  baseline_frame_length = static_cast<unsigned int>(header + sent_data);
-  std::memset(baseline_source, 0x21, sizeof baseline_source);
-  std::memcpy(baseline_source + header, caller_data, static_cast<size_t>(sent_data));
-  baseline_source[0] = static_cast<unsigned char>(baseline_frame_length);
-  const int reply_length = row.op == kTarget ? 3 + row.data_bytes : 3;
-  set_reply_length(static_cast<unsigned char>(reply_length));
-  baseline_out_length = row.op == kTarget ? static_cast<unsigned int>(reply_length) : 0;
-}
-
-__attribute__((noinline)) int Baseline() {
-  std::memcpy(baseline_tx, baseline_source, baseline_frame_length);
-  if (ant_send(1, baseline_frame_length, baseline_tx, 500) !=
-      static_cast<int>(baseline_frame_length))
-    return -1;
-  if (ant_recv(1, 255, baseline_rx, 500) < 0) return -1;
-  if (baseline_out_length != 0) std::memcpy(caller_out, baseline_rx, baseline_out_length);
-  return baseline_rx[2];
-}
-
-// calls calls of the row's operation (or of the baseline); the number of
-// those that did not return 0.  One loop per operation, so that choosing
-// the operation is not timed.
-__attribute__((noinline)) int Run_Batch(const Row& row, bool baseline, int calls) {
-  const auto count = static_cast<unsigned char>(row.data_bytes);
+// calls calls of the row's operation through the export table (or of the
+// baseline); the number of those that did not return 0.  One loop per
+// operation, so that choosing the operation is not timed.
+template <Operation op>
+__attribute__((noinline)) int Operation_Batch(int data_bytes, int calls) {
   int failures = 0;
-  if (baseline) {
-    for (int i = 0; i < calls; ++i) failures += Baseline() != 0;
-    return failures;
-  }
-  switch (row.op) {
-    case kFindTarget:
-      for (int i = 0; i < calls; ++i)
-        failures += nfcinit.Find_Target(1, 0x01, 0x12, 0x80, 0xA7, 0x55, 0x3C, 0x25, 0xF6, count,
-                                        caller_data) != 0;
-      break;
-    case kDepReq:
-      for (int i = 0; i < calls; ++i)
-        failures += nfcinit.DEP_REQ(1, 0, 0x11, 0x22, count, caller_data) != 0;
-      break;
-    case kRlsReq:
-      for (int i = 0; i < calls; ++i) failures += nfcinit.RLS_REQ(1, 0x01, 0x02) != 0;
-      break;
-    case kDslReq:
-      for (int i = 0; i < calls; ++i) failures += nfcinit.DSL_REQ(1) != 0;
-      break;
-    case kWupReq:
-      for (int i = 0; i < calls; ++i) failures += nfcinit.WUP_REQ(1) != 0;
-      break;
-    default:
-      for (int i = 0; i < calls; ++i) failures += nfcinit.Target(1, caller_out) != 0;
-      break;
-  }
+  for (int i = 0; i < calls; ++i) failures += Call_Operation<op, Dll_Operations>(data_bytes) != 0;
   return failures;
+}
+
+__attribute__((noinline)) int Baseline_Batch(int, int calls) {
+  int failures = 0;
+  for (int i = 0; i < calls; ++i) failures += Baseline() != 0;
+  return failures;
+}
+
+using Batch_Function = int (*)(int, int);
+const Batch_Function kBatches[kOperations] = {
+    Operation_Batch<kFindTarget>, Operation_Batch<kDepReq>, Operation_Batch<kRlsReq>,
+    Operation_Batch<kDslReq>,     Operation_Batch<kWupReq>, Operation_Batch<kTarget>};
+
+int Run_Batch(const Row& row, bool baseline, int calls) {
+  return (baseline ? Baseline_Batch : kBatches[row.op])(row.data_bytes, calls);
 }
 
 double Now_Ns() {
@@ -214,14 +165,14 @@ int main(int argc, char** argv) {
 
   // A third of a second of calls first, so that the first batches do not
   // pay for the processor's climb to full speed.
-  Set_Up({kDepReq, 208});
+  Set_Up(kDepReq, 208);
   for (const double end = Now_Ns() + 3e8; Now_Ns() < end;) Run_Batch({kDepReq, 208}, false, 1000);
 
   std::vector<double> fastest(rows.size() * 2, 1e30);
   int failures = 0;
   for (const Batch& batch : batches) {
     const Row& row = rows[batch.row];
-    Set_Up(row);
+    Set_Up(row.op, row.data_bytes);
     const double start = Now_Ns();
     failures += Run_Batch(row, batch.baseline, calls);
     const double per_call = (Now_Ns() - start) / calls;
