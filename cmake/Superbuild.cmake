@@ -12,10 +12,13 @@
 #     component.
 #
 #   nfcinit_toolchain_build(<name> TOOLCHAIN <file in cmake/>
-#                           [INPUTS <variable>=<value>...] [DEPENDS <target>...])
+#                           [INPUTS <variable>=<value>...] [DEPENDS <target>...]
+#                           [NEEDS <program or file>...])
 #     Builds the tree in ${CMAKE_BINARY_DIR}/<name> with the given toolchain,
 #     in Release, with each INPUT as a cache variable (values may be
-#     generator expressions such as $<TARGET_FILE:nfcinit>).
+#     generator expressions such as $<TARGET_FILE:nfcinit>).  Configuring
+#     this tree stops, naming them, when programs (found on PATH) or files
+#     (absolute paths) it NEEDS are missing.
 include_guard(GLOBAL)
 include(ExternalProject)
 
@@ -26,7 +29,26 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
              ${NFCINIT_TOOLCHAIN_TESTS})
 
 function(nfcinit_toolchain_build name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOLCHAIN" "INPUTS;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOLCHAIN" "INPUTS;DEPENDS;NEEDS")
+  set(missing)
+  foreach(need IN LISTS arg_NEEDS)
+    if(IS_ABSOLUTE ${need})
+      if(NOT EXISTS ${need})
+        list(APPEND missing ${need})
+      endif()
+    else()
+      find_program(NFCINIT_FOUND_${need} ${need})
+      if(NOT NFCINIT_FOUND_${need})
+        list(APPEND missing ${need})
+      endif()
+    endif()
+  endforeach()
+  if(missing)
+    list(JOIN missing ", " missing)
+    message(FATAL_ERROR "NFCINIT_DEVTOOLS (the development tools and the Wine tests) needs "
+      "${missing}, which were not found.  Install them (as root: scripts/install-deps), or "
+      "configure with -DNFCINIT_DEVTOOLS=OFF (preset windows-dll) to build the release alone.")
+  endif()
   set(tree ${CMAKE_BINARY_DIR}/${name})
   list(TRANSFORM arg_INPUTS PREPEND -D)
   ExternalProject_Add(${name}
