@@ -1,7 +1,7 @@
-// Ant_Send and Ant_Recv as the native library declares them, answered by
-// the simulated module.
+// Ant_Send and Ant_Recv as antinterface.h declares them for the native
+// library, answered by the simulated module.
 #include "antenna.h"
-#include "nfcinit.h"
+#include "antinterface.h"
 
 int NFCINIT_CALL Ant_Send(int handle, unsigned int length, unsigned char* buffer, int wait) {
   return Simulated_Send(handle, length, buffer, wait);

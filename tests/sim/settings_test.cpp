@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "antinterface.h"
 #include "frame_script.h"
-#include "nfcinit.h"
 #include "simulator.h"
 
 namespace {
