@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "nfcinit.h"
-#include "nfcinit_exports.h"
+#include "nfcinit_loader.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ constexpr double kDepReq208Target = 1.3;
 constexpr double kEveryTarget = 2.0;
 
 // The six operations of nfcinit.dll, named as the .def names them.
-struct Nfcinit_Dll {
+struct Operations {
   decltype(&::Find_Target) Find_Target;
   decltype(&::DEP_REQ) DEP_REQ;
   decltype(&::RLS_REQ) RLS_REQ;
@@ -47,7 +47,7 @@ struct Nfcinit_Dll {
 
 using Antenna_Call = int(__stdcall*)(int, unsigned int, unsigned char*, int);
 
-Nfcinit_Dll nfcinit;
+Operations nfcinit;
 Antenna_Call ant_send, ant_recv;
 void (*set_reply_length)(unsigned char);
 
@@ -82,8 +82,8 @@ bool Load() {
     std::fprintf(stderr, "dll_bench: nfcinit.dll loaded no ANTINTERFACE.DLL\n");
     return false;
   }
-  all &= Bind(&ant_send, GetProcAddress(antenna, "?Ant_Send@@YGHHIPAEH@Z"), "Ant_Send");
-  all &= Bind(&ant_recv, GetProcAddress(antenna, "?Ant_Recv@@YGHHIPAEH@Z"), "Ant_Recv");
+  all &= Bind(&ant_send, GetProcAddress(antenna, NFCINIT_ANT_SEND_IMPORT), "Ant_Send");
+  all &= Bind(&ant_recv, GetProcAddress(antenna, NFCINIT_ANT_RECV_IMPORT), "Ant_Recv");
   all &= Bind(&set_reply_length, GetProcAddress(antenna, "Bench_Set_Reply_Length"),
               "Bench_Set_Reply_Length (is ANTINTERFACE.DLL the no-op antenna?)");
   return all;
