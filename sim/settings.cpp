@@ -141,7 +141,8 @@ std::string Parse_Item(std::string_view item, Sim_Settings* settings,
 
   for (const Setting& setting : Settings_Table()) {
     if (setting.name != key) continue;
-    if (!setting.Takes_Value() && has_value) return key + ": takes no value; write just " + key;
+    if (!setting.Takes_Value() && has_value)
+      return key + ": takes no value; write just " + setting.syntax;
     if (setting.Takes_Value() && !has_value)
       return Quoted(item) + " has no value; write " + key + "=VALUE";
     return setting.parse(value, settings);
