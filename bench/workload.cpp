@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "antinterface.h"
+
 const char* const kOperationNames[kOperations] = {"Find_Target", "DEP_REQ", "RLS_REQ",
                                                   "DSL_REQ",     "WUP_REQ", "Target"};
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "help_topics.h"
 #include "messages.h"
 
 namespace {
@@ -55,8 +56,8 @@ const Subcommand kSubcommands[] = {
      "          anything else as a reply\n"
      "  --command, --reply   read it as told\n",
      "nfcinit decode 08 21 03 11 22 aa bb cc", &Decode_Command, true},
-    {"help", "[SUBCOMMAND]", "show this text, or one subcommand's", "", "nfcinit help dep",
-     &Help_Command, true},
+    {"help", "[SUBCOMMAND|TOPIC]", "show this text, one subcommand's, or a topic's", "",
+     "nfcinit help dep", &Help_Command, true},
     {"version", "", "show the version of nfcinit (and of nfcinit.dll on Windows)", "",
      "nfcinit version", &Version_Command, true},
 };
@@ -89,6 +90,7 @@ std::string Usage_Text() {
     form.resize(std::max<std::size_t>(form.size() + 1, 46), ' ');
     text += "  " + form + subcommand.summary + "\n";
   }
+  text += "\nhelp topics (nfcinit help TOPIC):\n" + Help_Topics_Listing();
   text += std::string("\n") + kValues +
           "\n"
           "options (anywhere on the line):\n"
@@ -107,7 +109,8 @@ std::string Usage_Text() {
       "\n"
       "Each nfcinit process talks to a module of its own: chain operations with\n"
       "run or session.  The simulated module reads its settings from NFCINIT_SIM,\n"
-      "e.g. NFCINIT_SIM=\"targets=a1b2c3d4,0102030405; reply=none@2\" nfcinit session\n";
+      "e.g. NFCINIT_SIM=\"targets=a1b2c3d4,0102030405; reply=none@2\" nfcinit session\n"
+      "(nfcinit help settings lists them).\n";
   return text;
 }
 
@@ -133,8 +136,13 @@ Words Subcommand_Names() {
 }
 
 Outcome Help_Command(Host& /*host*/, const Words& words) {
-  Expect_Arguments(words, 0, 1, "[SUBCOMMAND]");
-  std::cout << (words.size() == 1 ? Usage_Text() : Subcommand_Usage_Text(words[1]));
+  Expect_Arguments(words, 0, 1, "[SUBCOMMAND|TOPIC]");
+  if (words.size() == 1) {
+    std::cout << Usage_Text();
+  } else {
+    const std::string topic = Help_Topic_Text(words[1]);
+    std::cout << (topic.empty() ? Subcommand_Usage_Text(words[1]) : topic);
+  }
   return Outcome::kSuccess;
 }
 

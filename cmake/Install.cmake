@@ -17,12 +17,29 @@ install(FILES $<TARGET_PDB_FILE:nfcinit> DESTINATION bin COMPONENT Symbols OPTIO
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION include COMPONENT Development
         FILES_MATCHING PATTERN "*.h")
 # The C# and Python bindings, as sources, beside the headers (which include
-# the run-time loader nfcinit_loader.h for C and MinGW hosts).
+# the run-time loader nfcinit_loader.h for C and MinGW hosts).  The files
+# that carry the version are written into the build tree with the version
+# of nfcinit.h (cmake/GeneratedCopies.cmake) and installed from there, so
+# that changing it there and building changes them too.
+include(${CMAKE_CURRENT_LIST_DIR}/GeneratedCopies.cmake)
+set(versioned_bindings
+  bindings/python/pyproject.toml
+  bindings/python/src/nfcinit/__init__.py
+  bindings/dotnet/Nfcinit.csproj)
+set(versioned_excluded)
+foreach(file IN LISTS versioned_bindings)
+  nfcinit_generate_file(${PROJECT_SOURCE_DIR}/${file} ${CMAKE_BINARY_DIR}/${file})
+  get_filename_component(folder ${file} DIRECTORY)
+  install(FILES ${CMAKE_BINARY_DIR}/${file} DESTINATION ${folder} COMPONENT Development)
+  string(REGEX REPLACE "([.+])" "\\\\\\1" pattern "${PROJECT_SOURCE_DIR}/${file}")
+  list(APPEND versioned_excluded REGEX "^${pattern}$" EXCLUDE)
+endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/ DESTINATION bindings COMPONENT Development
         PATTERN .gitignore EXCLUDE
         PATTERN __pycache__ EXCLUDE
         PATTERN *.egg-info EXCLUDE
-        PATTERN build EXCLUDE)
+        PATTERN build EXCLUDE
+        ${versioned_excluded})
 
 # find_package(nfcinit 1.0 CONFIG REQUIRED) -> nfcinit::nfcinit
 set(package_dir lib/cmake/nfcinit)
@@ -41,3 +58,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION . COMPONENT Documentation EXCLUDE_FROM_ALL)
 unset(package_dir)
+unset(versioned_bindings)
+unset(versioned_excluded)

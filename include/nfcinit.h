@@ -2,7 +2,8 @@
  * nfcinit: drives an NFC initiator module through the antenna interface.
  *
  * Every operation packs its arguments into one command frame, sends it with
- * Ant_Send, reads the module's reply with Ant_Recv and returns:
+ * Ant_Send, reads the module's reply with Ant_Recv (both declared in
+ * antinterface.h) and returns:
  *
  *   NFCINIT_FAILED (-1)  the call was refused (see each operation) or a
  *                        transfer failed, or the reply carried no status
@@ -99,16 +100,5 @@ NFCINIT_EXPORT int NFCINIT_CALL WUP_REQ(int handle);
  *   refuses: out null.
  */
 NFCINIT_EXPORT int NFCINIT_CALL Target(int handle, unsigned char* out);
-
-/*
- * The antenna interface (ANTINTERFACE.DLL), which the library imports.
- * handle is the caller's, passed through untouched; wait is always 500.
- *   Ant_Send returns the number of bytes handed to the module; the library
- *   counts the frame as sent only if that equals length.
- *   Ant_Recv writes at most maximum (always 255) bytes to buffer and returns
- *   a negative value when no reply came.
- */
-int NFCINIT_CALL Ant_Send(int handle, unsigned int length, unsigned char* buffer, int wait);
-int NFCINIT_CALL Ant_Recv(int handle, unsigned int maximum, unsigned char* buffer, int wait);
 
 #endif

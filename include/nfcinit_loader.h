@@ -53,7 +53,10 @@
 #define NFCINIT_LOADER_FUNCTION_CAST(type, function) ((type)(function))
 #endif
 
-/* The exports: decorated name and ordinal.  Both are fixed for good. */
+/* The exports: decorated name and ordinal.  Both are fixed for good.  The
+ * lines below are written from src/nfcinit.def and src/antinterface.def
+ * (docs/testing.md says how), never by hand. */
+/* generated:begin names-c */
 #define NFCINIT_FIND_TARGET_EXPORT "?Find_Target@@YGHHEEEEEEEEEPAE@Z"
 #define NFCINIT_FIND_TARGET_ORDINAL 1
 #define NFCINIT_DEP_REQ_EXPORT "?DEP_REQ@@YGHHEEEEPAE@Z"
@@ -68,9 +71,20 @@
 #define NFCINIT_TARGET_ORDINAL 6
 #define NFCINIT_EXPORT_COUNT 6
 
+/* X(operation, exported name, ordinal) for each export, in the order of the
+ * .def. */
+#define NFCINIT_EXPORTS(X)                                                \
+  X(Find_Target, NFCINIT_FIND_TARGET_EXPORT, NFCINIT_FIND_TARGET_ORDINAL) \
+  X(DEP_REQ, NFCINIT_DEP_REQ_EXPORT, NFCINIT_DEP_REQ_ORDINAL)             \
+  X(RLS_REQ, NFCINIT_RLS_REQ_EXPORT, NFCINIT_RLS_REQ_ORDINAL)             \
+  X(DSL_REQ, NFCINIT_DSL_REQ_EXPORT, NFCINIT_DSL_REQ_ORDINAL)             \
+  X(WUP_REQ, NFCINIT_WUP_REQ_EXPORT, NFCINIT_WUP_REQ_ORDINAL)             \
+  X(Target, NFCINIT_TARGET_EXPORT, NFCINIT_TARGET_ORDINAL)
+
 /* What nfcinit.dll imports from ANTINTERFACE.DLL. */
 #define NFCINIT_ANT_SEND_IMPORT "?Ant_Send@@YGHHIPAEH@Z"
 #define NFCINIT_ANT_RECV_IMPORT "?Ant_Recv@@YGHHIPAEH@Z"
+/* generated:end names-c */
 
 /* The operations, as declared in nfcinit.h.  Each returns -1 (refused, or
  * the transfer failed), 0 (success) or the module's status 1 to 255. */
@@ -173,22 +187,11 @@ NFCINIT_LOADER_FUNCTION const char* Nfcinit_Load_Error_Text(int error) {
 
 /* The decorated name of the export at ordinal (1 to 6), or null. */
 NFCINIT_LOADER_FUNCTION const char* Nfcinit_Export_Name(int ordinal) {
-  switch (ordinal) {
-    case NFCINIT_FIND_TARGET_ORDINAL:
-      return NFCINIT_FIND_TARGET_EXPORT;
-    case NFCINIT_DEP_REQ_ORDINAL:
-      return NFCINIT_DEP_REQ_EXPORT;
-    case NFCINIT_RLS_REQ_ORDINAL:
-      return NFCINIT_RLS_REQ_EXPORT;
-    case NFCINIT_DSL_REQ_ORDINAL:
-      return NFCINIT_DSL_REQ_EXPORT;
-    case NFCINIT_WUP_REQ_ORDINAL:
-      return NFCINIT_WUP_REQ_EXPORT;
-    case NFCINIT_TARGET_ORDINAL:
-      return NFCINIT_TARGET_EXPORT;
-    default:
-      return NFCINIT_LOADER_NULL;
-  }
+#define NFCINIT_LOADER_NAME_AT(operation, name, number) \
+  if (ordinal == (number)) return name;
+  NFCINIT_EXPORTS(NFCINIT_LOADER_NAME_AT)
+#undef NFCINIT_LOADER_NAME_AT
+  return NFCINIT_LOADER_NULL;
 }
 
 /* Internals (Nfcinit_Loader_*): not part of the interface. */

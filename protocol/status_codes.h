@@ -1,26 +1,39 @@
 // The simulated module's status codes (byte 2 of its replies).  The library
 // passes status codes through without giving them a meaning; these are the
-// simulator's own, documented in sim/README.md.
+// simulator's own.  Status_Codes() is their one table: the messages of the
+// tools, `nfcinit help status` and the table of docs/simulated-module.md
+// (generated from it) all come from there.
 #ifndef NFCINIT_SIM_STATUS_CODES_H
 #define NFCINIT_SIM_STATUS_CODES_H
+
+#include <vector>
 
 enum Sim_Status : unsigned char {
   kStatusSuccess = 0x00,
   // The frame itself is wrong.
-  kStatusLengthMismatch = 0x11,  // length byte is not the number of bytes sent
-  kStatusUnknownCommand = 0x12,  // no command has this group and code
-  kStatusBadFrameSize = 0x13,    // too short (or too long) for its command
-  kStatusBadParameter = 0x14,    // a Find_Target nibble field out of its range
+  kStatusLengthMismatch = 0x11,
+  kStatusUnknownCommand = 0x12,
+  kStatusBadFrameSize = 0x13,
+  kStatusBadParameter = 0x14,
   // The frame is fine but makes no sense in the module's state.
-  kStatusNoTarget = 0x21,          // no target in the field at that position
-  kStatusNoActiveTarget = 0x22,    // needs a found target: Find_Target first
-  kStatusTargetDeselected = 0x23,  // the target sleeps: WUP_REQ first
-  kStatusTargetAwake = 0x24,       // WUP_REQ needs a deselected target
-  kStatusTargetHeld = 0x25,        // Find_Target needs RLS_REQ of the last one
+  kStatusNoTarget = 0x21,
+  kStatusNoActiveTarget = 0x22,
+  kStatusTargetDeselected = 0x23,
+  kStatusTargetAwake = 0x24,
+  kStatusTargetHeld = 0x25,
 };
 
-// A short meaning ("no active target"), or null for a code the simulator
-// never sends.
+struct Status_Code {
+  Sim_Status code;
+  const char* meaning;     // short, as messages show it: "no active target (Find_Target first)"
+  const char* given_when;  // the frames that get it; `code` in backquotes
+};
+
+// Every status the simulator sends, in the order its checks run: each
+// frame gets the first that applies.
+const std::vector<Status_Code>& Status_Codes();
+
+// The meaning of status, or null for a code the simulator never sends.
 const char* Status_Meaning(unsigned char status);
 
 #endif

@@ -1,8 +1,8 @@
-// Ant_Send and Ant_Recv as nfcinit.h declares them, answered by the
+// Ant_Send and Ant_Recv as antinterface.h declares them, answered by the
 // simulated module, for programs that link the module: the native nfcinit
 // and the module's own tests.
 #include "antenna.h"
-#include "nfcinit.h"
+#include "antinterface.h"
 
 int NFCINIT_CALL Ant_Send(int handle, unsigned int length, unsigned char* buffer, int wait) {
   return Simulated_Send(handle, length, buffer, wait);

@@ -107,6 +107,28 @@ std::string Parse_Delay(std::string_view value, Sim_Settings* settings) {
   return "";
 }
 
+std::string Parse_Trace(std::string_view /*value*/, Sim_Settings* settings) {
+  settings->trace = true;
+  return "";
+}
+
+std::string Parse_Replay(std::string_view value, Sim_Settings* settings) {
+  if (value.empty()) return "replay: no file given; write replay=FILE";
+  settings->replay = std::string(value);
+  return "";
+}
+
+// "targets, send, reply, delay, trace and replay"
+std::string Setting_Names() {
+  const std::vector<Setting>& table = Settings_Table();
+  std::string names;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (i > 0) names += i + 1 == table.size() ? " and " : ", ";
+    names += table[i].name;
+  }
+  return names;
+}
+
 std::string Parse_Item(std::string_view item, Sim_Settings* settings,
                        std::vector<std::string>* seen) {
   const std::size_t equals = item.find('=');
@@ -117,29 +139,60 @@ std::string Parse_Item(std::string_view item, Sim_Settings* settings,
     if (earlier == key) return key + ": given twice; give each setting once";
   seen->push_back(key);
 
-  if (key == "trace") {
-    if (has_value) return "trace: takes no value; write just trace";
-    settings->trace = true;
-    return "";
+  for (const Setting& setting : Settings_Table()) {
+    if (setting.name != key) continue;
+    if (!setting.Takes_Value() && has_value)
+      return key + ": takes no value; write just " + setting.syntax;
+    if (setting.Takes_Value() && !has_value)
+      return Quoted(item) + " has no value; write " + key + "=VALUE";
+    return setting.parse(value, settings);
   }
-  const bool known =
-      key == "targets" || key == "send" || key == "reply" || key == "delay" || key == "replay";
-  if (!known)
-    return "unknown setting " + Quoted(key) +
-           "; the settings are targets, send, reply, delay, trace and replay";
-  if (!has_value) return Quoted(item) + " has no value; write " + key + "=VALUE";
-  if (key == "replay") {
-    if (value.empty()) return "replay: no file given; write replay=FILE";
-    settings->replay = std::string(value);
-    return "";
-  }
-  if (key == "targets") return Parse_Targets(value, settings);
-  if (key == "send") return Parse_Send(value, settings);
-  if (key == "reply") return Parse_Reply(value, settings);
-  return Parse_Delay(value, settings);
+  return "unknown setting " + Quoted(key) + "; the settings are " + Setting_Names();
 }
 
 }  // namespace
+
+const std::vector<Setting>& Settings_Table() {
+  static const std::vector<Setting> table = {
+      {"targets", "targets=ID,ID,... or targets=none",
+       "the identifiers of the targets in the field, in order, each 1 to " +
+           std::to_string(kMaxIdentifier) +
+           " bytes of hex (written as `nfcinit` reads bytes: `a1b2c3d4`, `a1:b2:c3:d4`), at most " +
+           std::to_string(kMaxTargets) + " targets; `none`: an empty field. `Find_Target`'s P1 " +
+           "picks one by position. Default: one target, `" +
+           Hex_Bytes(Sim_Settings().targets.front()) + "`",
+       &Parse_Targets},
+      {"send", "send=refuse or send=short",
+       "`refuse`: `Ant_Send` takes nothing and returns -1, and no reply follows; `short`: "
+       "`Ant_Send` takes one byte less than the frame and returns that count, and the module "
+       "answers the shortened frame (status `11`)",
+       &Parse_Send},
+      {"reply", "reply=none or reply=short",
+       "`none`: `Ant_Recv` gets no reply and returns -1 (the module still acted on the frame); "
+       "`short`: the reply is cut to two bytes, `02` and the echo, without a status",
+       &Parse_Reply},
+      {"delay", "delay=MS",
+       "each reply comes after MS milliseconds (0 to " + std::to_string(kMaxDelayMs) +
+           "); when MS is longer than the wait (the library's is 500), `Ant_Recv` waits out "
+           "the wait and returns -1",
+       &Parse_Delay},
+      {"trace", "trace",
+       "every transfer is traced on standard error, for any host, in the trace format "
+       "(docs/trace-format.md)",
+       &Parse_Trace},
+      {"replay", "replay=FILE",
+       "each transfer is answered from the recorded trace in FILE instead, and the first "
+       "departure from it fails with one line (docs/tracer.md); only `delay` and `trace` go "
+       "with it",
+       &Parse_Replay},
+  };
+  return table;
+}
+
+const char* const kSettingsRules =
+    "Items are separated by `;` or spaces, and each setting is given once. A fault (`send`, "
+    "`reply`, `delay`) may end in `@N` to hit only the Nth exchange (the Nth `Ant_Send` since "
+    "the settings took effect), e.g. `reply=none@3`.";
 
 std::string Parse_Settings(std::string_view text, Sim_Settings* settings) {
   Sim_Settings parsed;

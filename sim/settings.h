@@ -1,20 +1,8 @@
 // The simulator's settings: which targets are in the field and which
 // faults to inject.  Hosts give them in the NFCINIT_SIM environment
 // variable, tests through Sim_Configure (simulator.h); both use the syntax
-// below, documented in sim/README.md.
-//
-//   targets=a1b2c3d4,0102030405   identifiers in the field, in order
-//   targets=none                  an empty field
-//   send=refuse | send=short      Ant_Send takes nothing / one byte too few
-//   reply=none | reply=short      no reply / a two-byte reply without status
-//   delay=MS                      each reply takes MS ms; past the wait it
-//                                 never comes
-//   trace                         trace every frame on standard error
-//   replay=FILE                   answer from a recorded trace (replay.h);
-//                                 only delay and trace go with it
-//
-// A fault may end in @N to hit only the Nth exchange (the Nth Ant_Send).
-// Items are separated by ';' or spaces.
+// of Settings_Table() below, which `nfcinit help settings` shows and
+// docs/simulated-module.md lists (its table is generated from this one).
 #ifndef NFCINIT_SIM_SETTINGS_H
 #define NFCINIT_SIM_SETTINGS_H
 
@@ -46,6 +34,25 @@ struct Sim_Settings {
 };
 
 enum { kMaxTargets = 16, kMaxDelayMs = 60000 };
+
+// One setting: how it is written and what it does, for the help and the
+// docs (`code` in backquotes, which plain text leaves out), and how its
+// value is read.
+struct Setting {
+  std::string name;     // "send"
+  std::string syntax;   // "send=refuse or send=short"; without = it takes no value
+  std::string meaning;  // what it does to the transfers
+  // Reads the value (what follows '='; "" for a setting without one) into
+  // settings; returns "" or what is wrong and how to write it instead.
+  std::string (*parse)(std::string_view value, Sim_Settings* settings);
+  bool Takes_Value() const { return syntax.find('=') != std::string::npos; }
+};
+
+// Every setting, in the order the help and the docs list them.
+const std::vector<Setting>& Settings_Table();
+
+// What holds for all of them: separators, @N, each setting once.
+extern const char* const kSettingsRules;
 
 // Parses text into settings (the defaults for an empty text).  Returns ""
 // on success, otherwise what is wrong and how to write it instead.

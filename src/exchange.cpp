@@ -1,5 +1,6 @@
 #include "frames.h"
 
+#include "antinterface.h"
 #include "nfcinit.h"
 
 namespace nfcinit {

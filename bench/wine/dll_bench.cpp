@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "nfcinit_exports.h"
+#include "nfcinit_loader.h"
 #include "workload.h"
 
 // The six operations of nfcinit.dll, as its export table gives them.
@@ -70,8 +70,8 @@ bool Load() {
     std::fprintf(stderr, "dll_bench: nfcinit.dll loaded no ANTINTERFACE.DLL\n");
     return false;
   }
-  all &= Bind(&noop_antenna.send, GetProcAddress(antenna, "?Ant_Send@@YGHHIPAEH@Z"), "Ant_Send");
-  all &= Bind(&noop_antenna.recv, GetProcAddress(antenna, "?Ant_Recv@@YGHHIPAEH@Z"), "Ant_Recv");
+  all &= Bind(&noop_antenna.send, GetProcAddress(antenna, NFCINIT_ANT_SEND_IMPORT), "Ant_Send");
+  all &= Bind(&noop_antenna.recv, GetProcAddress(antenna, NFCINIT_ANT_RECV_IMPORT), "Ant_Recv");
   all &= Bind(&noop_antenna.set_reply_length, GetProcAddress(antenna, "Bench_Set_Reply_Length"),
               "Bench_Set_Reply_Length (is ANTINTERFACE.DLL the no-op antenna?)");
   return all;

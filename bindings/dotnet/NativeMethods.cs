@@ -17,32 +17,43 @@ namespace Nfcinit
         public const int DepMaxData = 208;
         public const int ReplySize = 255;
 
-        [DllImport(LibraryName, EntryPoint = "?Find_Target@@YGHHEEEEEEEEEPAE@Z",
+        // The exported names, written from src/nfcinit.def (docs/testing.md
+        // says how), never by hand.
+        // generated:begin exports-csharp
+        public const string FindTargetExport = "?Find_Target@@YGHHEEEEEEEEEPAE@Z";
+        public const string DepReqExport = "?DEP_REQ@@YGHHEEEEPAE@Z";
+        public const string RlsReqExport = "?RLS_REQ@@YGHHEE@Z";
+        public const string DslReqExport = "?DSL_REQ@@YGHH@Z";
+        public const string WupReqExport = "?WUP_REQ@@YGHH@Z";
+        public const string TargetExport = "?Target@@YGHHPAE@Z";
+        // generated:end exports-csharp
+
+        [DllImport(LibraryName, EntryPoint = FindTargetExport,
                    CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int Find_Target(int handle, byte p1, byte p2, byte p3, byte p4,
                                              byte p5, byte p6, byte p7, byte p8, byte count,
                                              [In] byte[] data);
 
-        [DllImport(LibraryName, EntryPoint = "?DEP_REQ@@YGHHEEEEPAE@Z",
+        [DllImport(LibraryName, EntryPoint = DepReqExport,
                    CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int DEP_REQ(int handle, byte mode, byte p1, byte p2, byte count,
                                          [In] byte[] data);
 
-        [DllImport(LibraryName, EntryPoint = "?RLS_REQ@@YGHHEE@Z",
+        [DllImport(LibraryName, EntryPoint = RlsReqExport,
                    CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int RLS_REQ(int handle, byte p1, byte p2);
 
-        [DllImport(LibraryName, EntryPoint = "?DSL_REQ@@YGHH@Z",
+        [DllImport(LibraryName, EntryPoint = DslReqExport,
                    CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int DSL_REQ(int handle);
 
-        [DllImport(LibraryName, EntryPoint = "?WUP_REQ@@YGHH@Z",
+        [DllImport(LibraryName, EntryPoint = WupReqExport,
                    CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int WUP_REQ(int handle);
 
         // reply must hold 255 bytes: on status 0 the library copies the whole
         // reply (as many bytes as its length byte says) into it.
-        [DllImport(LibraryName, EntryPoint = "?Target@@YGHHPAE@Z",
+        [DllImport(LibraryName, EntryPoint = TargetExport,
                    CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int Target(int handle, [Out] byte[] reply);
     }

@@ -6,6 +6,7 @@ _nfcinit() {
   local current=${COMP_WORDS[COMP_CWORD]}
   local previous=${COMP_WORDS[COMP_CWORD - 1]}
   local subcommands="find-target dep dsl wup rls target session run decode help version"
+  local topics="settings status"
   local options="--trace --json --handle --keep-going -k --help -h --version"
   # Only nfcinit.exe loads nfcinit.dll.
   [[ ${COMP_WORDS[0]} == *.exe ]] && options+=" --dll"
@@ -45,7 +46,7 @@ _nfcinit() {
   case $subcommand in
     "") mapfile -t COMPREPLY < <(compgen -W "$subcommands" -- "$current") ;;
     help)
-      ((position == 0)) && mapfile -t COMPREPLY < <(compgen -W "$subcommands" -- "$current")
+      ((position == 0)) && mapfile -t COMPREPLY < <(compgen -W "$subcommands $topics" -- "$current")
       ;;
     run)
       if ((position == 0)); then

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "allocation_counter.h"
+#include "antinterface.h"
 #include "nfcinit.h"
 
 namespace {

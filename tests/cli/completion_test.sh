@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion of nfcinit, sourced as bash sources it: what it offers
-# after each line below, and that it lists every subcommand help lists.
+# after each line below, and that it lists every subcommand and help topic
+# that help lists.
 #   completion_test.sh COMPLETION_FILE BUILD_DIR|- NFCINIT...
 # NFCINIT is the command that runs nfcinit (e.g. wine nfcinit.exe); with a
 # BUILD_DIR, also checks that cmake --install puts the file in place.
@@ -38,6 +39,8 @@ expect() {
 listed=$("${nfcinit[@]}" help | tr -d '\r' | sed -n '/^subcommands:$/,/^$/p' | sed -n 's/^  \([a-z-]*\).*/\1/p' |
   sort | tr '\n' ' ' | sed 's/ $//')
 [[ -n $listed ]] || { echo "nfcinit help lists no subcommands" >&2; exit 1; }
+topics=$("${nfcinit[@]}" help | tr -d '\r' | sed -n '/^help topics/,/^$/p' | sed -n 's/^  \([a-z-]*\).*/\1/p')
+[[ -n $topics ]] || { echo "nfcinit help lists no help topics" >&2; exit 1; }
 
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
@@ -57,6 +60,7 @@ expect "nfcinit.exe --dll nfcinit.dll ses" "session"
 expect "nfcinit decode --c" "--command"
 expect "nfcinit dsl --c" ""
 expect "nfcinit help r" "rls run"
+expect "nfcinit help " "$(printf '%s\n' $listed $topics | sort | tr '\n' ' ' | sed 's/ $//')"
 expect "nfcinit help rls " ""
 expect "nfcinit run " "- script.txt session.log"
 expect "nfcinit -k run sc" "script.txt"

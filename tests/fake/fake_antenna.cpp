@@ -1,6 +1,6 @@
 #include "fake_antenna.h"
 
-#include "nfcinit.h"
+#include "antinterface.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "antinterface.h"
 #include "nfcinit.h"
 
 namespace {

@@ -49,7 +49,7 @@ endif()
 # Whatever the component, an ANTINTERFACE.DLL never lands where a host
 # would load it from.
 set(antennas ${all_files})
-list(FILTER antennas INCLUDE REGEX "(^|/)[Aa][Nn][Tt][Ii][Nn][Tt][Ee][Rr][Ff][Aa][Cc][Ee]\\.")
+list(FILTER antennas INCLUDE REGEX "(^|/)[Aa][Nn][Tt][Ii][Nn][Tt][Ee][Rr][Ff][Aa][Cc][Ee]\\.[Dd][Ll][Ll]$")
 list(FILTER antennas EXCLUDE REGEX "^devtools/")
 nfcinit_expect("an antenna interface is installed outside devtools/: ${antennas}" NOT antennas)
 

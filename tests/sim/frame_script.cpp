@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "../cases/test_hex.h"
-#include "nfcinit.h"
+#include "antinterface.h"
 
 namespace {
 

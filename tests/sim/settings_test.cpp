@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "antinterface.h"
 #include "frame_script.h"
-#include "nfcinit.h"
+#include "settings.h"
 #include "simulator.h"
 
 namespace {
@@ -60,6 +61,27 @@ TEST_P(BadSetting, IsNamedAndEveryTransferFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, BadSetting, testing::ValuesIn(kBadSettings));
+
+// Each form the settings table shows (nfcinit help settings, the docs),
+// with its placeholders written out, is one the parser takes.
+TEST(Settings, EveryFormTheTableShowsIsTaken) {
+  const std::vector<std::pair<std::string, std::string>> kPlaceholders = {
+      {"ID,ID,...", "a1b2c3d4,0102030405"}, {"MS", "20"}, {"FILE", "session.trace"}};
+  for (const Setting& setting : Settings_Table()) {
+    std::string forms = setting.syntax + " or ";
+    for (std::size_t end; (end = forms.find(" or ")) != std::string::npos;
+         forms.erase(0, end + 4)) {
+      std::string form = forms.substr(0, end);
+      for (const auto& [placeholder, value] : kPlaceholders) {
+        const std::size_t at = form.find(placeholder);
+        if (at != std::string::npos) form.replace(at, placeholder.size(), value);
+      }
+      EXPECT_EQ(form.rfind(setting.name, 0), 0u) << form;
+      Sim_Settings parsed;
+      EXPECT_EQ(Parse_Settings(form, &parsed), "") << setting.syntax;
+    }
+  }
+}
 
 TEST(Settings, ItemsMaySeparateWithSemicolonsOrSpaces) {
   ASSERT_EQ(Sim_Configure(" targets=0102,0304 ;send=refuse@3\treply=short@2; "), "");

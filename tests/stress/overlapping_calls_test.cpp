@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "antinterface.h"
 #include "nfcinit.h"
 
 namespace {

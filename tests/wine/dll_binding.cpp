@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-#include "nfcinit_exports.h"
+#include "nfcinit_loader.h"
 #include "wine_ok.h"
 
-// Straight from src/nfcinit.def, through the header generated from it.
+// Straight from src/nfcinit.def, through the names nfcinit_loader.h has
+// from it.
 #define NFCINIT_PUBLISHED(name, decorated, ordinal) {#name, decorated, ordinal},
 const Published_Export kPublishedExports[kPublishedCount] = {NFCINIT_EXPORTS(NFCINIT_PUBLISHED)};
 #undef NFCINIT_PUBLISHED

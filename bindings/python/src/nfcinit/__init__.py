@@ -29,7 +29,9 @@ __all__ = [
     "TransferFailed",
 ]
 
+# generated:begin version-python (from include/nfcinit.h; docs/testing.md)
 __version__ = "1.0.0"
+# generated:end version-python
 
 FIND_TARGET_MAX_DATA = 204
 DEP_MAX_DATA = 208

@@ -27,16 +27,27 @@ class Export(NamedTuple):
 
 # int __stdcall OPERATION(int handle, ...): byte parameters by value, data
 # and Target's 255-byte reply buffer as unsigned char*.
+_PARAMETERS: Dict[str, Tuple[Any, ...]] = {
+    "Find_Target": (ctypes.c_int,) + (Byte,) * 9 + (BytePointer,),
+    "DEP_REQ": (ctypes.c_int, Byte, Byte, Byte, Byte, BytePointer),
+    "RLS_REQ": (ctypes.c_int, Byte, Byte),
+    "DSL_REQ": (ctypes.c_int,),
+    "WUP_REQ": (ctypes.c_int,),
+    "Target": (ctypes.c_int, BytePointer),
+}
+
+# The exports, in the order of src/nfcinit.def, which these lines are
+# written from (docs/testing.md says how), never by hand.
+# generated:begin exports-python
 EXPORTS: Tuple[Export, ...] = (
-    Export("Find_Target", "?Find_Target@@YGHHEEEEEEEEEPAE@Z", 1,
-           (ctypes.c_int,) + (Byte,) * 9 + (BytePointer,)),
-    Export("DEP_REQ", "?DEP_REQ@@YGHHEEEEPAE@Z", 2,
-           (ctypes.c_int, Byte, Byte, Byte, Byte, BytePointer)),
-    Export("RLS_REQ", "?RLS_REQ@@YGHHEE@Z", 3, (ctypes.c_int, Byte, Byte)),
-    Export("DSL_REQ", "?DSL_REQ@@YGHH@Z", 4, (ctypes.c_int,)),
-    Export("WUP_REQ", "?WUP_REQ@@YGHH@Z", 5, (ctypes.c_int,)),
-    Export("Target", "?Target@@YGHHPAE@Z", 6, (ctypes.c_int, BytePointer)),
+    Export("Find_Target", "?Find_Target@@YGHHEEEEEEEEEPAE@Z", 1, _PARAMETERS["Find_Target"]),
+    Export("DEP_REQ", "?DEP_REQ@@YGHHEEEEPAE@Z", 2, _PARAMETERS["DEP_REQ"]),
+    Export("RLS_REQ", "?RLS_REQ@@YGHHEE@Z", 3, _PARAMETERS["RLS_REQ"]),
+    Export("DSL_REQ", "?DSL_REQ@@YGHH@Z", 4, _PARAMETERS["DSL_REQ"]),
+    Export("WUP_REQ", "?WUP_REQ@@YGHH@Z", 5, _PARAMETERS["WUP_REQ"]),
+    Export("Target", "?Target@@YGHHPAE@Z", 6, _PARAMETERS["Target"]),
 )
+# generated:end exports-python
 
 # The simulated module's trace hook (a C name, cdecl):
 #   void Sim_Set_Trace(void (*sink)(const char* line, void* context), void* context)
