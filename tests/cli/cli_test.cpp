@@ -1,7 +1,6 @@
 // nfcinit run as a user runs it: each subcommand, its exit code, and the
 // one line of each error message.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <ostream>
@@ -24,7 +23,7 @@ struct Cli_Case {
   std::vector<std::string> err;  // must appear in standard error, in this order
   int err_lines;                 // how many lines standard error holds
   std::string absent = {};       // must not appear in standard output
-  Redirections redirections = {};
+  Process_Options options = {};
 };
 
 // A line no terminal can show whole: NUL, escape and carriage return, and
@@ -630,8 +629,8 @@ const std::vector<Cli_Case> kCases = {
 void PrintTo(const Cli_Case& test_case, std::ostream* os) { *os << test_case.name; }
 
 Process_Result Run_Nfcinit(const std::vector<std::string>& arguments, const char* settings,
-                           const std::string& input, Redirections redirections = {}) {
-  return Run_Process(NFCINIT_PROGRAM, arguments, settings, input, redirections);
+                           const std::string& input, const Process_Options& options = {}) {
+  return Run_Process(NFCINIT_PROGRAM, arguments, settings, input, options);
 }
 
 // Where standard error breaks the rule of short, printable lines; "".
@@ -672,12 +671,12 @@ class CliCase : public testing::TestWithParam<Cli_Case> {};
 
 TEST_P(CliCase, Runs) {
   const Cli_Case& c = GetParam();
-  const Process_Result result = Run_Nfcinit(c.arguments, c.settings, c.input, c.redirections);
+  const Process_Result result = Run_Nfcinit(c.arguments, c.settings, c.input, c.options);
   const std::string printed =
       result.err.size() < 4096
           ? "\n--- stdout\n" + result.out.substr(0, 4096) + "--- stderr\n" + result.err
           : "\n(output too long to show)";
-  ASSERT_EQ(result.signal, 0) << "killed by signal " << result.signal << printed;
+  ASSERT_EQ(result.abnormal_end, "") << printed;
   EXPECT_EQ(result.exit_code, c.exit_code) << printed;
   EXPECT_EQ(Missing_In_Order(result.out, c.out), "") << "not on stdout" << printed;
   EXPECT_EQ(Missing_In_Order(result.err, c.err), "") << "not on stderr" << printed;
@@ -815,9 +814,11 @@ std::vector<std::string> Listed_Subcommands() {
 TEST(Help, EverySubcommandHasItsOwnHelpWithAnExampleThatRuns) {
   const std::vector<std::string> names = Listed_Subcommands();
   ASSERT_FALSE(names.empty());
+  // Where the example of run finds its script.
   const std::string folder = testing::TempDir();
-  ASSERT_EQ(chdir(folder.c_str()), 0) << folder;
-  std::ofstream("script.txt") << "find-target 0 0 0 0 0 0 0 0\n";
+  std::ofstream(folder + "script.txt") << "find-target 0 0 0 0 0 0 0 0\n";
+  Process_Options in_folder;
+  in_folder.working_folder = folder.c_str();
   for (const std::string& name : names) {
     const Process_Result help = Run_Nfcinit({"help", name}, nullptr, "");
     EXPECT_EQ(help.exit_code, 0) << name;
@@ -829,7 +830,7 @@ TEST(Help, EverySubcommandHasItsOwnHelpWithAnExampleThatRuns) {
         help.out.substr(example + 17, help.out.find('\n', example) - example - 17));
     std::vector<std::string> arguments;
     for (std::string word; words >> word;) arguments.push_back(word);
-    const Process_Result run = Run_Nfcinit(arguments, nullptr, "");
+    const Process_Result run = Run_Nfcinit(arguments, nullptr, "", in_folder);
     EXPECT_NE(run.exit_code, 3) << name << ": " << run.err;
     EXPECT_EQ(run.err.find("nfcinit: "), std::string::npos) << name << ": " << run.err;
   }
