@@ -1,4 +1,6 @@
 // Runs a program as a separate process and collects what it printed.
+// process.cpp does it with fork and execve, process_windows.cpp with
+// CreateProcessW; the build compiles the one that fits.
 #ifndef NFCINIT_TESTS_CLI_PROCESS_H
 #define NFCINIT_TESTS_CLI_PROCESS_H
 
@@ -7,8 +9,8 @@
 
 struct Process_Result {
   int exit_code = -1;        // -1 when it did not exit by itself
-  std::string abnormal_end;  // why not ("signal 11", "not started: ..."); "" if it did
-  std::string out;
+  std::string abnormal_end;  // why not ("signal 11", "exception 0xc0000005"); "" if it did
+  std::string out;           // the bytes as written: a Windows program writes CRLF
   std::string err;
 };
 
