@@ -292,6 +292,17 @@ const std::vector<Cli_Case> kCases = {
       "script is text, one subcommand a line\n"},
      1,
      "DSL_REQ"},
+    // Standard input is read as bytes, as a file is: on Windows a Ctrl-Z
+    // byte does not end it.
+    {"RunTakesCtrlZForAByte",
+     {"run", "-"},
+     nullptr,
+     "find-target 0 0 0 0 0 0 0 0\n\x1a\nrls 0 0\n",
+     3,
+     {"Find_Target: success (0)\n"},
+     {"nfcinit: run stopped at standard input line 2 \"\\x1a\": unknown subcommand \"\\x1a\""},
+     1,
+     "RLS_REQ"},
     {"RunSkipsAByteOrderMark",
      {"run", "-"},
      nullptr,
