@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
   // A DLL that fails to load is reported in one line, not in a dialog box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 #endif
+  Watch_Output();
   const int code = Run(argc, argv);
   // Whoever reads the output would miss part of it: that is a failure too.
   if (Output_Failed()) {

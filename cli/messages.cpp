@@ -7,7 +7,60 @@
 
 namespace {
 
-int output_errno = 0;  // what the first failed flush of standard output set
+int output_errno = 0;  // why standard output failed, once it has
+
+// Standard output as nfcinit writes it: passed on to the stream it stands
+// in for, keeping the errno of the first write that fails.  The C library
+// may fail a write long before nfcinit next flushes (at once where
+// standard output is unbuffered, as a character device is on Windows),
+// and by that flush errno no longer tells why.
+class Watched_Output : public std::streambuf {
+ public:
+  explicit Watched_Output(std::streambuf* target) : target_(target) {}
+
+  int First_Error() const { return first_error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return Watch([&] { return target_->sputn(&byte, 1) == 1; }) ? c : traits_type::eof();
+  }
+
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    std::streamsize written = 0;
+    Watch([&] { return (written = target_->sputn(text, count)) == count; });
+    return written;
+  }
+
+  int sync() override {
+    return Watch([&] { return target_->pubsync() == 0; }) ? 0 : -1;
+  }
+
+ private:
+  // Runs write, which tells whether it succeeded, with errno cleared: if it
+  // fails, errno then holds its own reason (or none).  Leaves errno as it
+  // found it when the write succeeds.
+  template <typename Write>
+  bool Watch(Write write) {
+    const int earlier_errno = errno;
+    errno = 0;
+    const bool written = write();
+    if (!written && first_error_ == 0) first_error_ = errno != 0 ? errno : EIO;
+    if (written) errno = earlier_errno;
+    return written;
+  }
+
+  std::streambuf* target_;
+  int first_error_ = 0;
+};
+
+// Never destroyed: std::cout is flushed once more after every object of
+// this file is gone.
+Watched_Output& Watched() {
+  static Watched_Output* const watched = new Watched_Output(std::cout.rdbuf());
+  return *watched;
+}
 
 // Where a cut may fall: never inside a UTF-8 sequence.
 std::size_t Cut_Point(std::string_view text, std::size_t at) {
@@ -64,13 +117,17 @@ void Print_Error(const std::string& message) {
   std::cerr << "nfcinit: " << Escaped(message) << '\n';
 }
 
+void Watch_Output() { std::cout.rdbuf(&Watched()); }
+
 bool Output_Failed() {
   if (output_errno != 0) return true;
-  errno = 0;
   std::cout.flush();
+  errno = 0;
   const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-  if (failed) output_errno = errno != 0 ? errno : EIO;
-  return failed;
+  if (!failed) return false;
+  const int reason = Watched().First_Error() != 0 ? Watched().First_Error() : errno;
+  output_errno = reason != 0 ? reason : EIO;
+  return true;
 }
 
 std::string Output_Error() {

@@ -25,6 +25,10 @@ std::string Counted(std::size_t count, const std::string& noun);
 // standard output holds so far.
 void Print_Error(const std::string& message);
 
+// Makes std::cout keep the reason of the first write to it that fails, for
+// Output_Error(); main() calls it before anything is written.
+void Watch_Output();
+
 // Flushes standard output; true once a write to it has failed.  The reason
 // is then in Output_Error().
 bool Output_Failed();

@@ -4,6 +4,11 @@
 // that fails, naming it, unless --keep-going.
 #include <sys/stat.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +53,13 @@ class Script_File {
     struct stat status = {};
     if (from_input_) {
       file_ = stdin;
+#ifdef _WIN32
+      // Bytes, as a script file is read: as text, standard input would end
+      // at a Ctrl-Z byte and the rest of the script would go unread,
+      // unnoticed.  At a console Ctrl-Z is how the user ends the script,
+      // so there it stays text.
+      if (_isatty(_fileno(stdin)) == 0) (void)_setmode(_fileno(stdin), _O_BINARY);
+#endif
       if (fstat(fileno(stdin), &status) == 0 && Is_Folder(status))
         throw Usage_Error("run: standard input is a folder, not a script" + fix);
       return;

@@ -1,11 +1,11 @@
-# nfcinit.exe under Wine (included from tests/cli/CMakeLists.txt in the
-# MinGW tree): the session with the real nfcinit.dll and the simulated
-# ANTINTERFACE.DLL must trace exactly what the native build traces
-# (session.trace), and each DLL that cannot be used must be named in one
-# line with exit code 4.  Each case runs in a folder of its own
-# (tests/fixtures), since Windows looks for DLLs beside the exe first.
+# What is Windows-only about nfcinit.exe under Wine (included from
+# tests/cli/CMakeLists.txt in the MinGW tree; the command-line table of
+# cli_test.cpp runs against nfcinit.exe as well): each DLL that cannot be
+# used must be named in one line with exit code 4, --dll, the versions read
+# from the DLL, and --json and the completion with nfcinit.exe.  Each case
+# runs in a folder of its own (tests/fixtures), since Windows looks for
+# DLLs beside the exe first.
 set(cases ${NFCINIT_CASES_DIR})
-set(scratch ${CMAKE_CURRENT_BINARY_DIR}/scratch)
 set(expect_run ${CMAKE_CURRENT_SOURCE_DIR}/expect_run.cmake)
 set(wine ${CMAKE_CROSSCOMPILING_EMULATOR})
 
@@ -34,29 +34,7 @@ function(nfcinit_wine_case name folder exit_code)
     EXPECT ${arg_EXPECT} ENVIRONMENT ${arg_ENVIRONMENT})
 endfunction()
 
-# sh -c LINE, where LINE runs Wine as "$1" (for redirections and bytes that
-# a command line of CMake cannot carry); the rest as nfcinit_wine_case.
-# LINE must hold neither | nor ;.
-function(nfcinit_wine_shell_case name folder exit_code line)
-  cmake_parse_arguments(PARSE_ARGV 4 arg "" "" "EXPECT;ENVIRONMENT")
-  nfcinit_wine_expect_run(${name} ${folder} ${exit_code} "sh|-c|${line}|sh|${wine}"
-    EXPECT ${arg_EXPECT} ENVIRONMENT ${arg_ENVIRONMENT})
-endfunction()
-
-# The session and the simulated module's settings, with the real DLLs.
 set(session ${NFCINIT_SIMULATED_SESSION_DIR})
-nfcinit_wine_case(session_trace ${session} 0 ARGUMENTS session --trace
-  EXPECT STDOUT_FILE=${CMAKE_CURRENT_SOURCE_DIR}/session.trace
-         "STDOUT_MASK=( t=| thread=)[0-9]+" STDERR_LINES=0)
-nfcinit_wine_case(session_stops_at_a_lost_reply ${session} 2 ARGUMENTS session
-  ENVIRONMENT NFCINIT_SIM=reply=none@3
-  EXPECT "STDOUT_REGEX=DEP_REQ: failed transfer \\(-1\\)"
-         "STDERR_REGEX=^nfcinit: session stopped at step 3 of 7" STDERR_LINES=1)
-nfcinit_wine_case(bad_setting ${session} 3 ARGUMENTS dsl ENVIRONMENT NFCINIT_SIM=send=often
-  EXPECT "STDERR_REGEX=^nfcinit: bad NFCINIT_SIM setting: send: \"often\"" STDOUT_REGEX=^$
-         STDERR_LINES=1)
-nfcinit_wine_case(usage_error ${session} 3 ARGUMENTS dep 0 0 0 zz
-  EXPECT "STDERR_REGEX=^nfcinit: dep: data \"zz\" is not hex" STDERR_LINES=1)
 
 # --json against --trace, with nfcinit.exe and the real nfcinit.dll.
 find_program(NFCINIT_PYTHON python3 REQUIRED)
@@ -73,49 +51,8 @@ add_test(NAME nfcinit_wine_bash_completion
           ${session}/nfcinit.exe)
 set_tests_properties(nfcinit_wine_bash_completion PROPERTIES TIMEOUT 60)
 
-# What a user may get wrong, each in one line of standard error.
-nfcinit_wine_case(folder_as_script ${session} 3 ARGUMENTS run .
-  EXPECT "STDERR_REGEX=^nfcinit: run: \"\\.\" is a folder, not a script" STDERR_LINES=1)
-nfcinit_wine_shell_case(folder_as_standard_input ${session} 3 [=["$1" nfcinit.exe run - < .]=]
-  EXPECT "STDERR_REGEX=^nfcinit: run: (standard input is a folder|cannot read standard input)"
-         STDERR_LINES=1)
-nfcinit_wine_shell_case(nul_byte_in_a_script ${session} 3
-  [=[printf dsl > nul-byte.txt && head -c 1 /dev/zero >> nul-byte.txt && printf garbage >> nul-byte.txt && "$1" nfcinit.exe run - < nul-byte.txt]=]
-  EXPECT "STDERR_REGEX=^nfcinit: run stopped at standard input line 1 \"dsl\\\\0garbage\": a NUL byte at column 4"
-         STDOUT_REGEX=^$ STDERR_LINES=1)
-string(ASCII 27 escape)
-string(ASCII 13 carriage_return)
-file(WRITE ${scratch}/control-bytes.txt "${escape}[31mfrob${carriage_return}x\n")
-nfcinit_wine_case(control_bytes_escaped ${session} 3 ARGUMENTS run ${scratch}/control-bytes.txt
-  EXPECT "STDERR_REGEX=line 1 \"\\\\x1b.31mfrob\\\\rx\": unknown subcommand \"\\\\x1b.31mfrob\"; run nfcinit help for the list\n$"
-         STDERR_LINES=1)
-string(REPEAT "a" 10000000 huge_word)
-file(WRITE ${scratch}/huge-line.txt "dep 0 0 0 ${huge_word}z\n")
-nfcinit_wine_case(huge_line_cut ${session} 3 ARGUMENTS run ${scratch}/huge-line.txt
-  EXPECT "STDERR_REGEX=\"dep 0 0 0 a+[.][.][.]\" \\(10000011 bytes\\): dep: data \"a+[.][.][.]\" \\(10000001 bytes\\) is not hex[^\n]*\n$"
-         STDERR_LINES=1)
-nfcinit_wine_shell_case(help_to_a_full_device ${session} 5 [=["$1" nfcinit.exe help > /dev/full]=]
-  EXPECT "STDERR_REGEX=^nfcinit: cannot write to standard output" STDERR_LINES=1)
-nfcinit_wine_shell_case(result_to_a_full_device ${session} 5
-  [=["$1" nfcinit.exe find-target 0 0 0 0 0 0 0 0 > /dev/full]=]
-  EXPECT "STDERR_REGEX=^nfcinit: cannot write to standard output" STDERR_LINES=1)
-nfcinit_wine_shell_case(decode_an_empty_word ${session} 3 [=["$1" nfcinit.exe decode ""]=]
-  EXPECT "STDERR_REGEX=^nfcinit: decode: no frame given" STDOUT_REGEX=^$ STDERR_LINES=1)
-file(WRITE ${scratch}/keep-going.txt "dsl\nwup\n")
-nfcinit_wine_case(keep_going_names_each_failure_once ${session} 1
-  ARGUMENTS -k run ${scratch}/keep-going.txt
-  EXPECT "STDOUT_REGEX=^DSL_REQ: module status 0x22 [^\n]*\nWUP_REQ: module status 0x22 [^\n]*\n$"
-         "STDERR_REGEX=^nfcinit: [^\n]*keep-going.txt line 1 \"dsl\" failed \\(module status, exit 1\\)\nnfcinit: [^\n]*keep-going.txt line 2 \"wup\" failed \\(module status, exit 1\\)\nnfcinit: run: 2 lines of [^\n]*keep-going.txt failed, the first at line 1\n$"
-         STDERR_LINES=3)
-nfcinit_wine_case(arguments_counted ${session} 3 ARGUMENTS run
-  EXPECT "STDERR_REGEX=^nfcinit: run: no arguments given, 1 argument needed[;] write run FILE[|]-\n$"
-         STDERR_LINES=1)
-
-# help SUBCOMMAND, and the versions of nfcinit.exe and of the nfcinit.dll
-# it loaded, read from the DLL's version resource.
-nfcinit_wine_case(help_of_a_subcommand ${session} 0 ARGUMENTS rls --help
-  EXPECT "STDOUT_REGEX=^usage: nfcinit \\[OPTIONS\\] rls P1 P2\n[^\n]*\n\n  P1 P2   sent as is\n.*\nexample: nfcinit rls 0 0\n$"
-         STDERR_LINES=0)
+# The versions of nfcinit.exe and of the nfcinit.dll it loaded, read from
+# the DLL's version resource.
 set(dll_version "nfcinit.dll 1[.]0[.]0[.]0: [^\n]*simulated-session.nfcinit.dll")
 nfcinit_wine_case(version ${session} 0 ARGUMENTS --version
   EXPECT "STDOUT_REGEX=^nfcinit.exe 1[.]0[.]0\n${dll_version}\n$" STDERR_LINES=0)

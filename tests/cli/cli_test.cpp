@@ -1,18 +1,36 @@
 // nfcinit run as a user runs it: each subcommand, its exit code, and the
-// one line of each error message.
+// one line of each error message.  The same table runs against the native
+// nfcinit and, built for Windows, against nfcinit.exe with nfcinit.dll.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "nfcinit_under_test.h"
 
 namespace {
+
+// Where a case means something.  Natively nfcinit has the library and the
+// simulated module linked in; on Windows nfcinit.exe loads nfcinit.dll, and
+// paths have drives and backslashes.
+enum class Runs { kEverywhere, kNativeOnly, kWindowsOnly };
+
+#ifdef _WIN32
+constexpr Runs kThisBuild = Runs::kWindowsOnly;
+// Wine's drive Z: is the Linux root, so this is Linux's /dev/full: every
+// write to it fails for want of space.
+const char kFullDevice[] = "Z:\\dev\\full";
+// Wine's C runtime takes a folder for a file in fstat, so nfcinit.exe
+// finds out only as it reads.
+const char kFolderAsInputRefused[] = "nfcinit: run: cannot read standard input: Invalid argument";
+#else
+constexpr Runs kThisBuild = Runs::kNativeOnly;
+const char kFullDevice[] = "/dev/full";
+const char kFolderAsInputRefused[] = "nfcinit: run: standard input is a folder, not a script";
+#endif
 
 struct Cli_Case {
   const char* name;
@@ -24,8 +42,25 @@ struct Cli_Case {
   std::vector<std::string> err;  // must appear in standard error, in this order
   int err_lines;                 // how many lines standard error holds
   std::string absent = {};       // must not appear in standard output
-  Redirections redirections = {};
+  Process_Options options = {};
+  Runs runs = Runs::kEverywhere;  // set by Native_Only and Windows_Only
+  bool out_empty = false;         // standard output must be empty; set by Printing_Nothing
 };
+
+Cli_Case Native_Only(Cli_Case test_case) {
+  test_case.runs = Runs::kNativeOnly;
+  return test_case;
+}
+
+Cli_Case Windows_Only(Cli_Case test_case) {
+  test_case.runs = Runs::kWindowsOnly;
+  return test_case;
+}
+
+Cli_Case Printing_Nothing(Cli_Case test_case) {
+  test_case.out_empty = true;
+  return test_case;
+}
 
 // A line no terminal can show whole: NUL, escape and carriage return, and
 // a word of ten million bytes.
@@ -209,6 +244,14 @@ const std::vector<Cli_Case> kCases = {
      {"nfcinit: bad NFCINIT_SIM setting: send: \"often\""},
      1,
      "REQ"},
+    Printing_Nothing({"ABadSettingStopsAnOperation",
+                      {"dsl"},
+                      "send=often",
+                      "",
+                      3,
+                      {},
+                      {"nfcinit: bad NFCINIT_SIM setting: send: \"often\""},
+                      1}),
 
     // Scripts
     {"RunStopsAtTheFirstFailureAndNamesTheLine",
@@ -279,20 +322,38 @@ const std::vector<Cli_Case> kCases = {
      "",
      3,
      {},
-     {"nfcinit: run: standard input is a folder, not a script"},
+     {kFolderAsInputRefused, "; give a script file, or - for standard input\n"},
      1,
      {},
      {"."}},
-    {"RunRefusesALineWithANulByte",
+    Windows_Only({"RunRefusesAFolderEndingInABackslash",
+                  {"run", ".\\"},
+                  nullptr,
+                  "",
+                  3,
+                  {},
+                  {"nfcinit: run: \".\\\" is a folder, not a script; give a script file"},
+                  1}),
+    Printing_Nothing({"RunRefusesALineWithANulByte",
+                      {"run", "-"},
+                      nullptr,
+                      kNulLine,
+                      3,
+                      {},
+                      {"nfcinit: run stopped at standard input line 1 \"dsl\\0garbage\": a NUL "
+                       "byte at column 4; a script is text, one subcommand a line\n"},
+                      1}),
+    // Standard input is read as bytes, as a file is: on Windows a Ctrl-Z
+    // byte does not end it.
+    {"RunTakesCtrlZForAByte",
      {"run", "-"},
      nullptr,
-     kNulLine,
+     "find-target 0 0 0 0 0 0 0 0\n\x1a\nrls 0 0\n",
      3,
-     {},
-     {"nfcinit: run stopped at standard input line 1 \"dsl\\0garbage\": a NUL byte at column 4; a "
-      "script is text, one subcommand a line\n"},
+     {"Find_Target: success (0)\n"},
+     {"nfcinit: run stopped at standard input line 2 \"\\x1a\": unknown subcommand \"\\x1a\""},
      1,
-     "DSL_REQ"},
+     "RLS_REQ"},
     {"RunSkipsAByteOrderMark",
      {"run", "-"},
      nullptr,
@@ -403,6 +464,16 @@ const std::vector<Cli_Case> kCases = {
      {"help topics", "  settings ", "  status "},
      {},
      0},
+    {"HelpOptionOfASubcommandWithoutData",
+     {"rls", "--help"},
+     nullptr,
+     "",
+     0,
+     {"usage: nfcinit [OPTIONS] rls P1 P2\n", "\n\n  P1 P2   sent as is\n",
+      "example: nfcinit rls 0 0\n"},
+     {},
+     0,
+     "exit codes"},
     {"HelpOfAnUnknownSubcommand",
      {"help", "frob"},
      nullptr,
@@ -411,15 +482,16 @@ const std::vector<Cli_Case> kCases = {
      {},
      {"nfcinit: help: unknown subcommand \"frob\"; run nfcinit help for the list\n"},
      1},
-    {"VersionOption",
-     {"--version"},
-     nullptr,
-     "",
-     0,
-     {"nfcinit 1.0.0 (library and simulated module built in)\n"},
-     {},
-     0},
-    {"VersionSubcommand", {"version"}, nullptr, "", 0, {"nfcinit 1.0.0 ("}, {}, 0},
+    // nfcinit.exe's version names the DLL it loaded (tests/cli/WineSession.cmake).
+    Native_Only({"VersionOption",
+                 {"--version"},
+                 nullptr,
+                 "",
+                 0,
+                 {"nfcinit 1.0.0 (library and simulated module built in)\n"},
+                 {},
+                 0}),
+    Native_Only({"VersionSubcommand", {"version"}, nullptr, "", 0, {"nfcinit 1.0.0 ("}, {}, 0}),
     {"VersionTakesNoArguments",
      {"version", "1"},
      nullptr,
@@ -562,14 +634,14 @@ const std::vector<Cli_Case> kCases = {
      {},
      {"--keep-going only applies to run\n"},
      1},
-    {"DllOptionNatively",
-     {"--dll", "nfcinit.dll", "dsl"},
-     nullptr,
-     "",
-     3,
-     {},
-     {"--dll is for nfcinit.exe on Windows\n"},
-     1},
+    Native_Only({"DllOptionNatively",
+                 {"--dll", "nfcinit.dll", "dsl"},
+                 nullptr,
+                 "",
+                 3,
+                 {},
+                 {"--dll is for nfcinit.exe on Windows\n"},
+                 1}),
     {"DecodeOptionElsewhere",
      {"dsl", "--reply"},
      nullptr,
@@ -587,7 +659,8 @@ const std::vector<Cli_Case> kCases = {
      {"decode: give --command or --reply, not both\n"},
      1},
     {"DecodeNothing", {"decode"}, nullptr, "", 3, {}, {"decode: no frame given"}, 1},
-    {"DecodeAnEmptyWord", {"decode", ""}, nullptr, "", 3, {}, {"decode: no frame given"}, 1, "<<<"},
+    Printing_Nothing(
+        {"DecodeAnEmptyWord", {"decode", ""}, nullptr, "", 3, {}, {"decode: no frame given"}, 1}),
     {"DecodeCountsOneByte",
      {"decode", "03"},
      nullptr,
@@ -606,13 +679,24 @@ const std::vector<Cli_Case> kCases = {
      {},
      {"nfcinit: unknown subcommand \"\\x1b[31mfrob\\r\"; run nfcinit help for the list\n"},
      1},
+    // A carriage return inside a line parts words; it ends none.
+    {"ControlBytesOfAScriptLineAreEscaped",
+     {"run", "-"},
+     nullptr,
+     "\x1b[31mfrob\rx\n",
+     3,
+     {},
+     {"nfcinit: run stopped at standard input line 1 \"\\x1b[31mfrob\\rx\": unknown subcommand "
+      "\"\\x1b[31mfrob\"; run nfcinit help for the list\n"},
+     1},
+    // Nearly as long as a Windows command line can be (32767 characters).
     {"AHugeArgumentIsCut",
-     {"dep", "0", "0", std::string(100000, '9')},
+     {"dep", "0", "0", std::string(30000, '9')},
      nullptr,
      "",
      3,
      {},
-     {"nfcinit: dep: P2 \"99999999999999999999999999999999...\" (100000 bytes) is out of range"},
+     {"nfcinit: dep: P2 \"99999999999999999999999999999999...\" (30000 bytes) is out of range"},
      1},
 
     // Output that cannot be written
@@ -625,27 +709,27 @@ const std::vector<Cli_Case> kCases = {
      {"nfcinit: cannot write to standard output: No space left on device\n"},
      1,
      {},
-     {nullptr, "/dev/full"}},
+     {nullptr, kFullDevice}},
     {"AResultToAFullDevice",
      {"find-target", "0", "0", "0", "0", "0", "0", "0", "0"},
      nullptr,
      "",
      5,
      {},
-     {"nfcinit: cannot write to standard output"},
+     {"nfcinit: cannot write to standard output: No space left on device\n"},
      1,
      {},
-     {nullptr, "/dev/full"}},
+     {nullptr, kFullDevice}},
     {"AScriptToAFullDevice",
      {"run", "-"},
      nullptr,
      kAllOperations,
      5,
      {},
-     {"nfcinit: cannot write to standard output"},
+     {"nfcinit: cannot write to standard output: No space left on device\n"},
      1,
      {},
-     {nullptr, "/dev/full"}},
+     {nullptr, kFullDevice}},
     {"DecodeTooLong",
      {"decode", Fill(200), Fill(56)},
      nullptr,
@@ -657,11 +741,6 @@ const std::vector<Cli_Case> kCases = {
 };
 
 void PrintTo(const Cli_Case& test_case, std::ostream* os) { *os << test_case.name; }
-
-Process_Result Run_Nfcinit(const std::vector<std::string>& arguments, const char* settings,
-                           const std::string& input, Redirections redirections = {}) {
-  return Run_Process(NFCINIT_PROGRAM, arguments, settings, input, redirections);
-}
 
 // Where standard error breaks the rule of short, printable lines; "".
 std::string Unreadable_Error(const std::string& err) {
@@ -697,47 +776,54 @@ int Line_Count(const std::string& text) {
   return lines;
 }
 
+// The first line of standard error that is not one of nfcinit's own
+// messages ("nfcinit: ..."), or "".
+std::string Foreign_Error_Line(const std::string& err) {
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("nfcinit: ", 0) != 0) return line;
+  return "";
+}
+
+std::vector<Cli_Case> Cases_Of_This_Build() {
+  std::vector<Cli_Case> cases;
+  for (const Cli_Case& test_case : kCases)
+    if (test_case.runs == Runs::kEverywhere || test_case.runs == kThisBuild)
+      cases.push_back(test_case);
+  return cases;
+}
+
 class CliCase : public testing::TestWithParam<Cli_Case> {};
 
 TEST_P(CliCase, Runs) {
   const Cli_Case& c = GetParam();
-  const Process_Result result = Run_Nfcinit(c.arguments, c.settings, c.input, c.redirections);
+  const Process_Result result = Run_Nfcinit(c.arguments, c.settings, c.input, c.options);
   const std::string printed =
       result.err.size() < 4096
           ? "\n--- stdout\n" + result.out.substr(0, 4096) + "--- stderr\n" + result.err
           : "\n(output too long to show)";
-  ASSERT_EQ(result.signal, 0) << "killed by signal " << result.signal << printed;
+  ASSERT_EQ(result.abnormal_end, "") << printed;
   EXPECT_EQ(result.exit_code, c.exit_code) << printed;
   EXPECT_EQ(Missing_In_Order(result.out, c.out), "") << "not on stdout" << printed;
   EXPECT_EQ(Missing_In_Order(result.err, c.err), "") << "not on stderr" << printed;
   EXPECT_EQ(Line_Count(result.err), c.err_lines) << printed;
   EXPECT_EQ(Unreadable_Error(result.err), "") << printed;
+  EXPECT_EQ(Foreign_Error_Line(result.err), "") << printed;
   if (!c.absent.empty()) {
     EXPECT_EQ(result.out.find(c.absent), std::string::npos) << c.absent << printed;
   }
+  if (c.out_empty) {
+    EXPECT_EQ(result.out, "") << printed;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Nfcinit, CliCase, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Nfcinit, CliCase, testing::ValuesIn(Cases_Of_This_Build()),
                          [](const testing::TestParamInfo<Cli_Case>& info) {
                            return std::string(info.param.name);
                          });
 
-std::string Read_File(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// The trace with the values that differ from run to run (the time of each
-// transfer and the thread's id) masked.
-std::string Masked(const std::string& trace) {
-  static const std::regex kVarying(" (t|thread)=[0-9]+");
-  return std::regex_replace(trace, kVarying, " $1=*");
-}
-
-// The reviewed trace of a whole session; the Windows build checks
-// nfcinit.exe against the same file.
+// The reviewed trace of a whole session: the same from nfcinit and from
+// nfcinit.exe with nfcinit.dll.
 TEST(Session, TracesEveryFrameAsExpected) {
   const std::string expected = Read_File(NFCINIT_SESSION_TRACE);
   ASSERT_FALSE(expected.empty()) << NFCINIT_SESSION_TRACE;
@@ -747,20 +833,9 @@ TEST(Session, TracesEveryFrameAsExpected) {
   EXPECT_EQ(result.err, "");
 }
 
-// The lines of the trace (docs/trace-format.md), as against the host's own.
-bool Is_Trace_Line(const std::string& line) {
-  for (const char* start : {">>>", "<<<", "    ", "send ", "recv ", "nfcinit-trace "})
-    if (line.rfind(start, 0) == 0) return true;
-  return false;
-}
-
 // Tracing adds the frames and changes nothing else.
 TEST(Session, PrintsTheSameResultsWithoutTheTrace) {
-  std::istringstream traced(Read_File(NFCINIT_SESSION_TRACE));
-  std::string untraced;
-  for (std::string line; std::getline(traced, line);)
-    if (!Is_Trace_Line(line)) untraced += line + "\n";
-  EXPECT_EQ(Run_Nfcinit({"session"}, nullptr, "").out, untraced);
+  EXPECT_EQ(Run_Nfcinit({"session"}, nullptr, "").out, Untraced(Read_File(NFCINIT_SESSION_TRACE)));
 }
 
 // The hex forms people paste, as decode reads them (every subcommand's
@@ -844,9 +919,11 @@ std::vector<std::string> Listed_Subcommands() {
 TEST(Help, EverySubcommandHasItsOwnHelpWithAnExampleThatRuns) {
   const std::vector<std::string> names = Listed_Subcommands();
   ASSERT_FALSE(names.empty());
+  // Where the example of run finds its script.
   const std::string folder = testing::TempDir();
-  ASSERT_EQ(chdir(folder.c_str()), 0) << folder;
-  std::ofstream("script.txt") << "find-target 0 0 0 0 0 0 0 0\n";
+  std::ofstream(folder + "script.txt") << "find-target 0 0 0 0 0 0 0 0\n";
+  Process_Options in_folder;
+  in_folder.working_folder = folder.c_str();
   for (const std::string& name : names) {
     const Process_Result help = Run_Nfcinit({"help", name}, nullptr, "");
     EXPECT_EQ(help.exit_code, 0) << name;
@@ -854,23 +931,39 @@ TEST(Help, EverySubcommandHasItsOwnHelpWithAnExampleThatRuns) {
     EXPECT_EQ(Run_Nfcinit({name, "--help"}, nullptr, "").out, help.out) << name;
     const std::size_t example = help.out.find("example: nfcinit ");
     ASSERT_NE(example, std::string::npos) << help.out;
-    std::istringstream words(
-        help.out.substr(example + 17, help.out.find('\n', example) - example - 17));
+    const std::size_t example_end = help.out.find('\n', example);
+    EXPECT_EQ(example_end, help.out.size() - 1) << "the example is not the last line\n" << help.out;
+    std::istringstream words(help.out.substr(example + 17, example_end - example - 17));
     std::vector<std::string> arguments;
     for (std::string word; words >> word;) arguments.push_back(word);
-    const Process_Result run = Run_Nfcinit(arguments, nullptr, "");
+    const Process_Result run = Run_Nfcinit(arguments, nullptr, "", in_folder);
     EXPECT_NE(run.exit_code, 3) << name << ": " << run.err;
     EXPECT_EQ(run.err.find("nfcinit: "), std::string::npos) << name << ": " << run.err;
   }
 }
 
-TEST(Run, NamesTheFileOfTheFailingLine) {
+// The path as given: on Windows with its drive and backslashes.  The file
+// is written as text, so there with CRLF line ends.
+TEST(Run, NamesTheFileOfEachFailingLine) {
   const std::string path = testing::TempDir() + "nfcinit_run_test.txt";
   std::ofstream(path) << "find-target 0 0 0 0 0 0 0 0\nwup\n";
-  const Process_Result result = Run_Nfcinit({"run", path}, nullptr, "");
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err,
+  const Process_Result stopped = Run_Nfcinit({"run", path}, nullptr, "");
+  EXPECT_EQ(stopped.exit_code, 1);
+  EXPECT_EQ(stopped.err,
             "nfcinit: run stopped at " + path + " line 2 \"wup\" (module status, exit 1)\n");
+
+  std::ofstream(path) << "dsl\nwup\n";
+  const Process_Result kept_going = Run_Nfcinit({"-k", "run", path}, nullptr, "");
+  EXPECT_EQ(kept_going.exit_code, 1);
+  EXPECT_EQ(kept_going.out,
+            "DSL_REQ: module status 0x22 (34), in the simulated module: no active target "
+            "(Find_Target first)\n"
+            "WUP_REQ: module status 0x22 (34), in the simulated module: no active target "
+            "(Find_Target first)\n");
+  EXPECT_EQ(kept_going.err,
+            "nfcinit: " + path + " line 1 \"dsl\" failed (module status, exit 1)\n" +
+                "nfcinit: " + path + " line 2 \"wup\" failed (module status, exit 1)\n" +
+                "nfcinit: run: 2 lines of " + path + " failed, the first at line 1\n");
 }
 
 // Each failure once: the result on standard output, the line that led to

@@ -5,44 +5,18 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "nfcinit_under_test.h"
 
 namespace {
-
-std::string Read_File(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 std::string Write_File(const std::string& name, const std::string& text) {
   const std::string path = testing::TempDir() + name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
-}
-
-std::string Masked(const std::string& trace) {
-  static const std::regex kVarying(" (t|thread)=[0-9]+");
-  return std::regex_replace(trace, kVarying, " $1=*");
-}
-
-// The session's output without the trace: the host's own lines.
-std::string Untraced(const std::string& trace) {
-  std::istringstream lines(trace);
-  std::string untraced;
-  for (std::string line; std::getline(lines, line);) {
-    bool traced = false;
-    for (const char* start : {">>>", "<<<", "    ", "send ", "recv ", "nfcinit-trace "})
-      traced = traced || line.rfind(start, 0) == 0;
-    if (!traced) untraced += line + "\n";
-  }
-  return untraced;
 }
 
 // The recording with from replaced by to (which must be there).
@@ -61,7 +35,7 @@ int Line_Of(const std::string& recording, const std::string& text) {
 }
 
 Process_Result Nfcinit(const std::vector<std::string>& arguments, const std::string& settings) {
-  return Run_Process(NFCINIT_PROGRAM, arguments, settings.c_str(), "");
+  return Run_Nfcinit(arguments, settings.c_str(), "");
 }
 
 TEST(ReplayedModule, ReproducesTheSessionExactly) {
