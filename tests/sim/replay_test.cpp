@@ -150,6 +150,8 @@ const Bad_Replay kBadReplays[] = {
     {"two-sessions", "", "nfcinit-trace 1\nnfcinit-trace 1\n", "holds 2 recorded sessions"},
     {"with-targets", " targets=01", "nfcinit-trace 1\n", "targets cannot be combined with it"},
     {"with-a-fault", " reply=none", "nfcinit-trace 1\n", "reply cannot be combined with it"},
+    {"with-a-receive-result", " recv-result=0", "nfcinit-trace 1\n",
+     "recv-result cannot be combined with it"},
 };
 
 TEST(Replay, ARecordingThatCannotBeUsedIsNamed) {
