@@ -247,6 +247,10 @@ const Traced_Fault kTracedFaults[] = {
      {kDeselectSent, ">>> 03 21 07", "    DSL_REQ: length 3, group 21, code 07",
       "recv t=* thread=* handle=7 maximum=255 wait=500 result=-1 shown=none",
       "    no reply within 500 ms (delay=600, exchange 1)"}},
+    {"recv-result=0",
+     {kDeselectSent, ">>> 03 21 07", "    DSL_REQ: length 3, group 21, code 07",
+      "recv t=* thread=* handle=7 maximum=255 wait=500 result=0 shown=length", "<<< 03 07 22",
+      "    reply to DSL_REQ: length 3, status 22 (34): no active target (Find_Target first)"}},
 };
 
 TEST(Trace, NamesTheFaultsItInjects) {
