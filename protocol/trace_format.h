@@ -34,7 +34,7 @@ enum class Trace_Shown {
   kResult,   // recv, read only: earlier writers showed no more than the
              // result, when it was below the length byte
   kMaximum,  // recv: the length byte was above the maximum offered: that many
-  kNone,     // no bytes: a null buffer, or a receive that failed
+  kNone,     // no bytes: a null buffer, no maximum, or a receive that failed
 };
 
 // No frame is longer than its length byte can say; a longer offer shows
