@@ -11,29 +11,11 @@
 #include <sstream>
 
 #include "commands.h"
+#include "recorded_exchange.h"
 #include "subcommands.h"
 #include "trace_format.h"
 
 namespace {
-
-// One exchange of the recording: a send and, if the library went on to
-// receive, the receive after it.
-struct Recorded_Exchange {
-  const Traced_Transfer* send = nullptr;
-  const Traced_Transfer* recv = nullptr;
-};
-
-// The result the library gives for the recorded exchange, by its rule: a
-// send that did not take the whole frame, a failed receive or a reply
-// without a status gives -1, anything else the status byte.
-int Recorded_Result(const Recorded_Exchange& exchange) {
-  const Trace_Transfer& send = exchange.send->transfer;
-  if (send.result < 0 || static_cast<unsigned int>(send.result) != send.size) return -1;
-  if (exchange.recv == nullptr || exchange.recv->transfer.result < 0) return -1;
-  const Bytes& reply = exchange.recv->transfer.bytes;
-  if (reply.size() < kReplyHeader || reply[kReplyLength] < kReplyHeader) return -1;
-  return reply[kReplyStatus];
-}
 
 struct Operation_Call {
   std::string name;
@@ -151,7 +133,7 @@ struct Replayer {
       const Trace_Transfer& recorded = exchange.recv->transfer;
       const int line =
           exchange.recv->bytes_line != 0 ? exchange.recv->bytes_line : exchange.recv->line;
-      const std::string difference = Describe_Difference(recorded.bytes, received->bytes);
+      const std::string difference = Reply_Difference(recorded, received->bytes);
       if (!difference.empty()) {
         Differs(line, "the reply differs at " + difference, result);
       } else if (recorded.result != received->result) {
@@ -177,7 +159,7 @@ struct Replayer {
     unsigned char out[255] = {};
     const int result = operation.call(host.Library(), send.transfer.handle, out);
     Report_Result(host, operation.name, result);
-    const int expected = Recorded_Result(exchange);
+    const int expected = Library_Result(exchange);
     if (result != expected) {
       Differs(exchange.recv != nullptr ? exchange.recv->line : send.line,
               operation.name + " returned " + std::to_string(result) + ", the recording gives " +
@@ -188,7 +170,7 @@ struct Replayer {
     } else if (operation.name == "Target" && result == 0) {
       // Target's copy is the whole reply: that much any module shows.
       const Bytes copied(out, out + out[0]);
-      const std::string difference = Describe_Difference(exchange.recv->transfer.bytes, copied);
+      const std::string difference = Reply_Difference(exchange.recv->transfer, copied);
       if (!difference.empty())
         Differs(exchange.recv->bytes_line, "the reply differs at " + difference, result);
     }

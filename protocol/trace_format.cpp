@@ -170,9 +170,13 @@ std::string Check_Bytes(const Trace_Transfer& transfer) {
            std::to_string(expected);
   if (transfer.shown == Trace_Shown::kLength) {
     const long length = transfer.bytes.empty() ? 0 : std::max<long>(transfer.bytes[0], 1);
-    if (count == 0 || count != length || count > transfer.result)
+    if (count == 0 || count != length)
       return std::to_string(count) + " bytes where shown=length means as many as byte 0 says (" +
-             std::to_string(length) + "), within result=" + std::to_string(transfer.result);
+             std::to_string(length) + ")";
+    // Any other result, 0 included, means the reply is in the buffer.
+    if (transfer.result < 0)
+      return "shown=length where result=" + std::to_string(transfer.result) +
+             " means no reply came";
   }
   return "";
 }
@@ -214,15 +218,12 @@ void Show_Received(unsigned int maximum, const unsigned char* buffer, int result
                    Trace_Transfer* transfer) {
   transfer->bytes.clear();
   transfer->shown = Trace_Shown::kNone;
-  if (buffer == nullptr || result <= 0 || maximum == 0) return;
-  const std::size_t length = std::max<std::size_t>(buffer[0], 1);
-  const auto written = static_cast<std::size_t>(result);
-  std::size_t count = length;
+  if (buffer == nullptr || result < 0 || maximum == 0) return;
+  // Not bounded by the result: modules that return 0 for success write
+  // their whole reply all the same.
+  //   result=0, buffer 05 07 00 aa bb ...   <<< 05 07 00 aa bb
+  std::size_t count = std::max<std::size_t>(buffer[0], 1);
   transfer->shown = Trace_Shown::kLength;
-  if (written < count) {
-    count = written;
-    transfer->shown = Trace_Shown::kResult;
-  }
   if (maximum < count) {
     count = maximum;
     transfer->shown = Trace_Shown::kMaximum;

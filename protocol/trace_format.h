@@ -31,9 +31,10 @@ enum class Trace_Shown {
   kFrame,    // send: the whole frame offered (length bytes)
   kStart,    // send: the first kMaxTracedBytes of a longer "frame"
   kLength,   // recv: as many bytes as the reply's length byte says
-  kResult,   // recv: the result was below the length byte: that many
-  kMaximum,  // recv: both were above the maximum offered: that many
-  kNone,     // no bytes: a null buffer, or a receive that wrote none
+  kResult,   // recv, read only: earlier writers showed no more than the
+             // result, when it was below the length byte
+  kMaximum,  // recv: the length byte was above the maximum offered: that many
+  kNone,     // no bytes: a null buffer, no maximum, or a receive that failed
 };
 
 // No frame is longer than its length byte can say; a longer offer shows
@@ -55,9 +56,11 @@ struct Trace_Transfer {
 // The bytes a record shows of a send's buffer, and which they are.
 void Show_Sent(unsigned int length, const unsigned char* buffer, Trace_Transfer* transfer);
 
-// The bytes a record shows of a receive's buffer after the call: as far as
-// the reply's length byte (at least the length byte itself), the result
-// and the maximum allow; none when the result is 0 or less.
+// The bytes a record shows of a receive's buffer after the call: what the
+// host reads there, the reply as far as its length byte says (at least the
+// length byte itself, at most the maximum).  A result of 0 or more means
+// the reply is in the buffer, whatever the count, so the count bounds
+// nothing; a negative result shows none.
 void Show_Received(unsigned int maximum, const unsigned char* buffer, int result,
                    Trace_Transfer* transfer);
 

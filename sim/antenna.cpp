@@ -261,7 +261,7 @@ int Module_Recv(Antenna& antenna, unsigned int maximum, unsigned char* buffer, i
   if (written < reply.size())
     notes->push_back("cut to " + std::to_string(written) + " of " + std::to_string(reply.size()) +
                      " bytes (maximum " + std::to_string(maximum) + ")");
-  return static_cast<int>(written);
+  return settings.recv_result.value_or(static_cast<int>(written));
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 int Simulated_Send(int handle, unsigned int length, const unsigned char* buffer, int wait);
 
 // Writes the reply to the last frame sent, at most maximum bytes of it, and
-// returns how many it wrote; -1 when no reply comes within wait
-// milliseconds (none pending, reply=none, a longer delay, bad settings).
+// returns how many it wrote (or the fixed recv-result); -1 when no reply
+// comes within wait milliseconds (none pending, reply=none, a longer
+// delay, bad settings).
 int Simulated_Recv(int handle, unsigned int maximum, unsigned char* buffer, int wait);
 
 #endif

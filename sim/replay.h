@@ -1,9 +1,12 @@
 // replay=FILE: the simulated module answers from a recorded trace
 // (docs/trace-format.md) instead of its state machine.  Each send must
 // offer the recorded frame and gets the recorded result; each receive gets
-// the recorded result and reply bytes.  The first departure from the
-// recording fails that transfer with one line, and so does a transfer past
-// its end; after a departure every transfer fails, without more lines.
+// the recorded result and reply bytes, so that the library reads the reply
+// as it did and gives the result Library_Result (recorded_exchange.h)
+// derives from the recording, whatever count the receive returned.  The
+// first departure from the recording fails that transfer with one line,
+// and so does a transfer past its end; after a departure every transfer
+// fails, without more lines.
 #ifndef NFCINIT_SIM_REPLAY_H
 #define NFCINIT_SIM_REPLAY_H
 

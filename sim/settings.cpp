@@ -107,6 +107,15 @@ std::string Parse_Delay(std::string_view value, Sim_Settings* settings) {
   return "";
 }
 
+std::string Parse_Recv_Result(std::string_view value, Sim_Settings* settings) {
+  const int result = Parse_Decimal(value, kMaxRecvResult);
+  if (result < 0)
+    return "recv-result: " + Quoted(value) + " is not a result; give N from 0 to " +
+           std::to_string(kMaxRecvResult) + ", e.g. recv-result=0";
+  settings->recv_result = result;
+  return "";
+}
+
 std::string Parse_Trace(std::string_view /*value*/, Sim_Settings* settings) {
   settings->trace = true;
   return "";
@@ -118,7 +127,7 @@ std::string Parse_Replay(std::string_view value, Sim_Settings* settings) {
   return "";
 }
 
-// "targets, send, reply, delay, trace and replay"
+// "targets, send, reply, delay, recv-result, trace and replay"
 std::string Setting_Names() {
   const std::vector<Setting>& table = Settings_Table();
   std::string names;
@@ -176,6 +185,11 @@ const std::vector<Setting>& Settings_Table() {
            "); when MS is longer than the wait (the library's is 500), `Ant_Recv` waits out "
            "the wait and returns -1",
        &Parse_Delay},
+      {"recv-result", "recv-result=N",
+       "`Ant_Recv` returns N (0 to " + std::to_string(kMaxRecvResult) +
+           ") whenever it gets its reply, instead of the number of bytes it wrote, as modules "
+           "that return 0 for success do; a receive that gets no reply still returns -1",
+       &Parse_Recv_Result},
       {"trace", "trace",
        "every transfer is traced on standard error, for any host, in the trace format "
        "(docs/trace-format.md)",
@@ -202,7 +216,7 @@ std::string Parse_Settings(std::string_view text, Sim_Settings* settings) {
     if (!error.empty()) return error;
   }
   // The recording decides what the module answers.
-  for (const char* key : {"targets", "send", "reply"}) {
+  for (const char* key : {"targets", "send", "reply", "recv-result"}) {
     if (!parsed.replay.empty() && std::find(seen.begin(), seen.end(), key) != seen.end())
       return std::string("replay: the recording gives every answer; ") + key +
              " cannot be combined with it (only delay and trace can)";

@@ -6,6 +6,7 @@
 #ifndef NFCINIT_SIM_SETTINGS_H
 #define NFCINIT_SIM_SETTINGS_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +30,14 @@ struct Sim_Settings {
   Fault_Timing reply_timing;
   int delay_ms = 0;
   Fault_Timing delay_timing;
+  // What a receive that gets its reply returns; none: the count of bytes
+  // it wrote.
+  std::optional<int> recv_result;
   bool trace = false;
   std::string replay;  // the recording to answer from; "" for none
 };
 
-enum { kMaxTargets = 16, kMaxDelayMs = 60000 };
+enum { kMaxTargets = 16, kMaxDelayMs = 60000, kMaxRecvResult = 65535 };
 
 // One setting: how it is written and what it does, for the help and the
 // docs (`code` in backquotes, which plain text leaves out), and how its

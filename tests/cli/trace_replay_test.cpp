@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,6 +172,147 @@ TEST(FromTrace, NamesEveryReplyThatDiffers) {
     }
   }
 }
+
+// One receive as a module may leave it, in a recording of one operation.
+// Replayed by the module, the library reads the reply the record shows
+// and gives its result by its own rule; sent again against that replay,
+// the recording agrees with it.
+struct Recorded_Receive {
+  const char* name;
+  const char* subcommand;  // the operation, which sends frame
+  const char* frame;
+  const char* receive;  // the receive record's last fields and its bytes line
+  int exit_code;
+  std::string out;  // the start of what the operation prints
+};
+
+const Recorded_Receive kReceives[] = {
+    {"counted", "dsl", "03 21 07", "result=3 shown=length\n<<< 03 07 00", 0,
+     "DSL_REQ: success (0)\n"},
+    {"returned-0", "dsl", "03 21 07", "result=0 shown=length\n<<< 03 07 22", 1,
+     "DSL_REQ: module status 0x22 (34)"},
+    {"returned-0-longer", "dsl", "03 21 07", "result=0 shown=length\n<<< 05 07 00 aa bb", 0,
+     "DSL_REQ: success (0)\n"},
+    {"returned-1", "dsl", "03 21 07", "result=1 shown=length\n<<< 03 07 24", 1,
+     "DSL_REQ: module status 0x24 (36)"},
+    {"without-status", "dsl", "03 21 07", "result=2 shown=length\n<<< 02 07", 2,
+     "DSL_REQ: failed transfer (-1)"},
+    {"without-status-returned-0", "dsl", "03 21 07", "result=0 shown=length\n<<< 02 07", 2,
+     "DSL_REQ: failed transfer (-1)"},
+    // As earlier writers showed a reply cut short of its length byte: the
+    // library reads its own cleared header byte as the status.
+    {"earlier-short", "dsl", "03 21 07", "result=2 shown=result\n<<< 05 07", 0,
+     "DSL_REQ: success (0)\n"},
+    {"earlier-returned-0", "dsl", "03 21 07", "result=0 shown=none", 2,
+     "DSL_REQ: failed transfer (-1)"},
+    {"failed", "dsl", "03 21 07", "result=-1 shown=none", 2, "DSL_REQ: failed transfer (-1)"},
+    {"target-returned-0", "target", "03 20 00", "result=0 shown=length\n<<< 05 00 00 aa bb", 0,
+     "Target: success (0)\nreply (5): 05 00 00 aa bb\n"},
+    {"target-earlier-short", "target", "03 20 00", "result=3 shown=result\n<<< 05 00 00", 0,
+     "Target: success (0)\nreply (5): 05 00 00 "},
+};
+
+TEST(RecordedReceive, ReplaysAndIsSentAgainByTheLibrarysRule) {
+  for (const Recorded_Receive& test : kReceives) {
+    const std::string recording =
+        std::string("nfcinit-trace 1\n") +
+        "send t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n>>> " + test.frame +
+        "\nrecv t=1 thread=1 handle=0 maximum=255 wait=500 " + test.receive + "\n";
+    const std::string path = Write_File(std::string("receive-") + test.name + ".trace", recording);
+    const Process_Result replayed = Nfcinit({test.subcommand}, "replay=" + path);
+    EXPECT_EQ(replayed.exit_code, test.exit_code) << test.name << "\n" << replayed.err;
+    EXPECT_EQ(replayed.out.substr(0, test.out.size()), test.out) << test.name;
+    EXPECT_EQ(replayed.err, "") << test.name;
+    const Process_Result again = Nfcinit({"run", "--from-trace", path}, "replay=" + path);
+    EXPECT_EQ(again.exit_code, 0) << test.name << "\n" << again.err;
+    EXPECT_EQ(again.err, "") << test.name;
+    // Its result line; run prints no copy of Target's reply.
+    EXPECT_EQ(again.out, replayed.out.substr(0, replayed.out.find('\n') + 1)) << test.name;
+  }
+}
+
+// One line of session-cases.txt: a module or a case, and its settings.
+struct Session_Entry {
+  std::string name;
+  std::string settings;  // NFCINIT_SIM
+};
+
+void PrintTo(const Session_Entry& entry, std::ostream* os) { *os << entry.name; }
+
+std::vector<Session_Entry> Session_Entries(const std::string& kind) {
+  std::istringstream lines(Read_File(NFCINIT_SESSION_CASES));
+  std::vector<Session_Entry> entries;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string word;
+    Session_Entry entry;
+    words >> word >> entry.name;
+    std::getline(words >> std::ws, entry.settings);
+    if (word == kind) entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::string Joined(const std::string& first, const std::string& second) {
+  return first.empty() || second.empty() ? first + second : first + " " + second;
+}
+
+// The trace with each receive's result of 0 or more as a module with
+// these settings gives it: the count, or recv-result=N's N.
+std::string As_Returned_By(const std::string& trace, const std::string& settings) {
+  std::smatch fixed;
+  if (!std::regex_search(settings, fixed, std::regex("recv-result=([0-9]+)"))) return trace;
+  static const std::regex kCount("^recv .* result=([0-9]+) ");
+  std::istringstream lines(trace);
+  std::string changed;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch count;
+    if (std::regex_search(line, count, kCount))
+      line.replace(static_cast<std::size_t>(count.position(1)),
+                   static_cast<std::size_t>(count.length(1)), fixed[1].str());
+    changed += line + "\n";
+  }
+  return changed;
+}
+
+class SessionCase : public testing::TestWithParam<Session_Entry> {};
+
+// The session with the case's settings against every module: traced, it
+// prints and ends as untraced; replayed by the module from that trace it
+// prints and ends alike; sent again, every reply is as recorded.  Each
+// module's trace is the first's, with its own receive results.
+TEST_P(SessionCase, TracesAndReplaysBothWaysAgainstEveryModule) {
+  const std::vector<Session_Entry> modules = Session_Entries("module");
+  ASSERT_FALSE(modules.empty());
+  std::string first_trace;
+  for (const Session_Entry& module : modules) {
+    const std::string settings = Joined(module.settings, GetParam().settings);
+    const std::string what = GetParam().name + " against " + module.name;
+    const Process_Result plain = Nfcinit({"session"}, settings);
+    const Process_Result traced = Nfcinit({"session", "--trace"}, settings);
+    EXPECT_EQ(traced.exit_code, plain.exit_code) << what;
+    EXPECT_EQ(Untraced(traced.out), plain.out) << what;
+    EXPECT_EQ(traced.err, plain.err) << what;
+    const std::string path =
+        Write_File("session-" + GetParam().name + "-" + module.name + ".trace", traced.out);
+    const Process_Result replayed = Nfcinit({"session"}, "replay=" + path);
+    EXPECT_EQ(replayed.exit_code, plain.exit_code) << what;
+    EXPECT_EQ(replayed.out, plain.out) << what;
+    EXPECT_EQ(replayed.err, plain.err) << what;
+    const Process_Result again = Nfcinit({"run", "--from-trace", path}, settings);
+    EXPECT_EQ(again.exit_code, 0) << what << "\n" << again.err;
+    EXPECT_EQ(again.err, "") << what;
+    if (first_trace.empty())
+      first_trace = Masked(traced.out);
+    else
+      EXPECT_EQ(Masked(traced.out), As_Returned_By(first_trace, module.settings)) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, SessionCase, testing::ValuesIn(Session_Entries("case")),
+                         [](const testing::TestParamInfo<Session_Entry>& info) {
+                           return info.param.name;
+                         });
 
 TEST(FromTrace, SendsEveryOperationOfTheRecording) {
   const Process_Result result = Nfcinit({"run", "--from-trace", NFCINIT_SESSION_TRACE}, "");

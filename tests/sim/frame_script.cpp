@@ -1,5 +1,6 @@
 #include "frame_script.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "../cases/test_hex.h"
@@ -16,6 +17,8 @@ struct Line {
   bool sent_given = false;
   int sent = 0;
   unsigned int maximum = 255;
+  bool returns_given = false;
+  int returns = 0;
 };
 
 std::string Parse_Line(const std::string& text, Line* line) {
@@ -30,6 +33,9 @@ std::string Parse_Line(const std::string& text, Line* line) {
         line->sent_given = true;
       } else if (option == "max") {
         words >> line->maximum;
+      } else if (option == "returns") {
+        words >> line->returns;
+        line->returns_given = true;
       } else {
         return "unknown option " + option;
       }
@@ -82,13 +88,20 @@ std::vector<std::string> Run_Frame_Script(const std::string& script) {
       failures.push_back(where + "no reply (Ant_Recv returned " + std::to_string(received) + ")");
       continue;
     }
-    const Bytes reply(buffer, buffer + received);
+    if (line.returns_given && received != line.returns)
+      failures.push_back(where + "Ant_Recv returned " + std::to_string(received) + ", expected " +
+                         std::to_string(line.returns));
+    // A result that is not a count leaves only the script to say how much
+    // was written.
+    const std::size_t written =
+        line.returns_given ? line.bytes.size() : static_cast<std::size_t>(received);
+    const Bytes reply(buffer, buffer + std::min<std::size_t>(written, sizeof buffer));
     if (reply != line.bytes)
       failures.push_back(where + "reply\n  expected " + Hex_Bytes(line.bytes) + "\n  actual   " +
                          Hex_Bytes(reply));
-    if (received < 256 && buffer[received] != 0xEE)
-      failures.push_back(where + "Ant_Recv wrote past the " + std::to_string(received) +
-                         " bytes it returned");
+    if (written < sizeof buffer && buffer[written] != 0xEE)
+      failures.push_back(where + "Ant_Recv wrote past the " + std::to_string(written) +
+                         " bytes of its reply");
   }
   return failures;
 }

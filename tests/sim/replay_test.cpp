@@ -41,6 +41,15 @@ recv t=8 thread=1 handle=0 maximum=255 wait=500 result=5 shown=result
 <<< 07 09 00 01 02
 )";
 
+// A module whose receive returns 0 for success: the reply is what the
+// host reads, and 0 is what it gets.
+const char kReturningZero[] = R"(nfcinit-trace 1
+send t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame
+>>> 03 21 07
+recv t=1 thread=1 handle=0 maximum=255 wait=500 result=0 shown=length
+<<< 05 07 00 aa bb
+)";
+
 std::string Written(const std::string& name, const std::string& text) {
   const std::string path = testing::TempDir() + name;
   std::ofstream(path, std::ios::binary) << text;
@@ -68,6 +77,11 @@ const Replay_Case kCases[] = {
       <<< 02 09
       >>> 03 21 09
       <<< 07 09 00 01 02
+    )",
+     ""},
+    {"AReceiveThatReturnedZeroReplaysItsReply", kReturningZero, R"(
+      >>> 03 21 07
+      <<< 05 07 00 aa bb : returns 0
     )",
      ""},
     {"AnEditedFrameFailsItsSend", kRecording, R"(
@@ -141,6 +155,11 @@ const Bad_Replay kBadReplays[] = {
      "nfcinit-trace 1\nsend t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n>>> 03 "
      "21\n",
      "line 3: 2 bytes where shown=frame means 3"},
+    {"failed-yet-shown", "",
+     "nfcinit-trace 1\nsend t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n>>> 03 "
+     "21 07\nrecv t=1 thread=1 handle=0 maximum=255 wait=500 result=-1 shown=length\n<<< 03 07 "
+     "00\n",
+     "line 5: shown=length where result=-1 means no reply came"},
     {"bytes-missing", "",
      "nfcinit-trace 1\nsend t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n",
      "line 2: the send record shows bytes, but no bytes line follows it"},
@@ -150,6 +169,8 @@ const Bad_Replay kBadReplays[] = {
     {"two-sessions", "", "nfcinit-trace 1\nnfcinit-trace 1\n", "holds 2 recorded sessions"},
     {"with-targets", " targets=01", "nfcinit-trace 1\n", "targets cannot be combined with it"},
     {"with-a-fault", " reply=none", "nfcinit-trace 1\n", "reply cannot be combined with it"},
+    {"with-a-receive-result", " recv-result=0", "nfcinit-trace 1\n",
+     "recv-result cannot be combined with it"},
 };
 
 TEST(Replay, ARecordingThatCannotBeUsedIsNamed) {

@@ -36,6 +36,10 @@ const Bad_Setting kBadSettings[] = {
     {"delay=-5", "\"-5\" is not a delay"},
     {"delay=60001", "\"60001\" is not a delay"},
     {"delay=soon", "\"soon\" is not a delay"},
+    {"recv-result=-1", "\"-1\" is not a result"},
+    {"recv-result=65536", "\"65536\" is not a result"},
+    {"recv-result=ok", "\"ok\" is not a result"},
+    {"recv-result", "has no value"},
     {"trace=yes", "takes no value"},
     {"send=refuse; send=short", "given twice"},
 };
@@ -66,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, BadSetting, testing::ValuesIn(kBadSettings));
 // with its placeholders written out, is one the parser takes.
 TEST(Settings, EveryFormTheTableShowsIsTaken) {
   const std::vector<std::pair<std::string, std::string>> kPlaceholders = {
-      {"ID,ID,...", "a1b2c3d4,0102030405"}, {"MS", "20"}, {"FILE", "session.trace"}};
+      {"ID,ID,...", "a1b2c3d4,0102030405"}, {"MS", "20"}, {"=N", "=0"}, {"FILE", "session.trace"}};
   for (const Setting& setting : Settings_Table()) {
     std::string forms = setting.syntax + " or ";
     for (std::size_t end; (end = forms.find(" or ")) != std::string::npos;
@@ -109,6 +113,31 @@ TEST(Settings, ConfiguringStartsTheModuleAfresh) {
         >>> 03 21 07
         <<< 03 07 22
         >>> 03 21 07 : sent -1
+      )"))
+    ADD_FAILURE() << failure;
+}
+
+// A module whose receive returns a fixed value writes the same replies,
+// cut and faulted as any; only a receive without a reply returns -1.
+TEST(Settings, AFixedReceiveResultKeepsTheRepliesAndTheFailures) {
+  ASSERT_EQ(Sim_Configure("recv-result=0 reply=short@2"), "");
+  for (const std::string& failure : Run_Frame_Script(R"(
+        <<< none
+        >>> 09 21 02 00 00 00 00 00 00
+        <<< 09 02 00 00 04 a1 b2 c3 d4 : returns 0
+        >>> 03 21 07
+        <<< 02 07 : returns 0
+        >>> 03 20 00
+        <<< 11 00 00 00 02 04 : max 6 : returns 0
+        <<< none
+      )"))
+    ADD_FAILURE() << failure;
+  ASSERT_EQ(Sim_Configure("recv-result=7 send=refuse@2"), "");
+  for (const std::string& failure : Run_Frame_Script(R"(
+        >>> 03 21 07
+        <<< 03 07 22 : returns 7
+        >>> 03 21 07 : sent -1
+        <<< none
       )"))
     ADD_FAILURE() << failure;
 }
@@ -218,6 +247,10 @@ const Traced_Fault kTracedFaults[] = {
      {kDeselectSent, ">>> 03 21 07", "    DSL_REQ: length 3, group 21, code 07",
       "recv t=* thread=* handle=7 maximum=255 wait=500 result=-1 shown=none",
       "    no reply within 500 ms (delay=600, exchange 1)"}},
+    {"recv-result=0",
+     {kDeselectSent, ">>> 03 21 07", "    DSL_REQ: length 3, group 21, code 07",
+      "recv t=* thread=* handle=7 maximum=255 wait=500 result=0 shown=length", "<<< 03 07 22",
+      "    reply to DSL_REQ: length 3, status 22 (34): no active target (Find_Target first)"}},
 };
 
 TEST(Trace, NamesTheFaultsItInjects) {

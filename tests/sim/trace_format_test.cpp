@@ -18,18 +18,26 @@ struct Received_Case {
   std::size_t count;  // bytes shown, from the start of buffer
 };
 
+// What the host reads: the reply as far as its length byte says, whatever
+// count the receive returned, as long as it returned 0 or more.
 const Received_Case kReceived[] = {
     {255, {0x03, 0x07, 0x00, 0xee}, 3, Trace_Shown::kLength, 3},
-    {255, {0x03, 0x07, 0x00, 0xee, 0xff}, 5, Trace_Shown::kLength, 3},  // more than it says
-    {255, {0x09, 0x02, 0x00, 0x00}, 4, Trace_Shown::kResult, 4},        // less than it says
-    {2, {0x09, 0x02, 0x00}, 9, Trace_Shown::kMaximum, 2},               // more than offered
-    {255, {0x02, 0x07}, 2, Trace_Shown::kLength, 2},                    // no status
-    {255, {0x00, 0x07, 0x00}, 3, Trace_Shown::kLength, 1},              // length byte 0
-    {255, {0x03, 0x07, 0x00}, 0, Trace_Shown::kNone, 0},                // wrote nothing
-    {255, {0x03, 0x07, 0x00}, -1, Trace_Shown::kNone, 0},               // failed
+    {255, {0x03, 0x07, 0x00, 0xee, 0xff}, 5, Trace_Shown::kLength, 3},        // more than it says
+    {255, {0x05, 0x07, 0x00, 0xaa, 0xbb, 0xee}, 0, Trace_Shown::kLength, 5},  // 0 for success
+    {255, {0x05, 0x07, 0x00, 0xaa, 0xbb}, 1, Trace_Shown::kLength, 5},        // 1 for success
+    // Fewer written than it says: the host reads on into what the buffer held.
+    {255, {0x09, 0x02, 0x00, 0x00, 0xee, 0xee, 0xee, 0xee, 0xee}, 4, Trace_Shown::kLength, 9},
+    {2, {0x09, 0x02, 0x00}, 9, Trace_Shown::kMaximum, 2},  // more than offered
+    {2, {0x09, 0x02, 0x00}, 0, Trace_Shown::kMaximum, 2},
+    {255, {0x02, 0x07}, 2, Trace_Shown::kLength, 2},        // no status
+    {255, {0x00, 0x07, 0x00}, 3, Trace_Shown::kLength, 1},  // length byte 0
+    {255, {0x00, 0x07, 0x00}, 0, Trace_Shown::kLength, 1},  // nothing written, header cleared
+    {0, {0x03, 0x07, 0x00}, 0, Trace_Shown::kNone, 0},      // nothing offered
+    {255, {0x03, 0x07, 0x00}, -1, Trace_Shown::kNone, 0},   // failed
+    {255, {0x03, 0x07, 0x00}, -7, Trace_Shown::kNone, 0},
 };
 
-TEST(TraceFormat, ShowsWhatTheLengthByteAndTheResultAllow) {
+TEST(TraceFormat, ShowsTheReplyAsFarAsItsLengthByteSays) {
   for (const Received_Case& test : kReceived) {
     Trace_Transfer transfer;
     Show_Received(test.maximum, test.buffer.data(), test.result, &transfer);
@@ -38,6 +46,9 @@ TEST(TraceFormat, ShowsWhatTheLengthByteAndTheResultAllow) {
                                     test.buffer.begin() + static_cast<std::ptrdiff_t>(test.count)))
         << Hex_Bytes(test.buffer) << " result " << test.result;
   }
+  Trace_Transfer transfer;
+  Show_Received(255, nullptr, 0, &transfer);
+  EXPECT_EQ(transfer.shown, Trace_Shown::kNone);
 }
 
 TEST(TraceFormat, ShowsTheWholeFrameOffered) {
@@ -80,6 +91,11 @@ TEST(TraceFormat, ReadsBackWhatItWrites) {
       Transfer(Trace_Call::kRecv, 40, 255, -1, Trace_Shown::kNone, {}),
       Transfer(Trace_Call::kSend, 50, 3, -1, Trace_Shown::kNone, {}),
       Transfer(Trace_Call::kRecv, 999999999, 2, 9, Trace_Shown::kMaximum, {0x09, 0x02}),
+      Transfer(Trace_Call::kRecv, 60, 255, 0, Trace_Shown::kLength, {0x05, 0x07, 0x00, 0xaa, 0xbb}),
+      Transfer(Trace_Call::kRecv, 70, 2, 0, Trace_Shown::kMaximum, {0x09, 0x02}),
+      // As earlier writers showed a reply shorter than its length byte.
+      Transfer(Trace_Call::kRecv, 80, 255, 2, Trace_Shown::kResult, {0x05, 0x07}),
+      Transfer(Trace_Call::kRecv, 90, 255, 0, Trace_Shown::kNone, {}),
   };
   // As a host's output with the trace among it, in Windows line endings.
   std::string text = "host: starting\r\n" + std::string(kTraceVersionLine) + "\r\n" +

@@ -6,7 +6,8 @@
 #   4. sent again: nfcinit.exe run --from-trace FILE, as 1
 # 2 and 3 must print exactly what 1 prints and end alike; 4 must find every
 # reply as recorded.  The trace must match EXPECTED_TRACE when given, with
-# what varies from run to run masked.
+# what varies from run to run masked, and each receive's result as the
+# module gives it (the count, or recv-result=N's N).
 #   -DWINE=path -DPLAIN=dir -DTRACED=dir -DTRACE_FILE=path
 #   -DSETTINGS=text (NFCINIT_SIM) [-DEXPECTED_TRACE=path]
 set(failures)
@@ -52,6 +53,10 @@ foreach(header "host [^\n]*\\\\nfcinit.exe\n" "real [^\n]*\\\\ANTINTERFACE.orig.
 endforeach()
 if(DEFINED EXPECTED_TRACE)
   file(READ ${EXPECTED_TRACE} expected)
+  if(SETTINGS MATCHES "recv-result=([0-9]+)")
+    string(REGEX REPLACE "(\nrecv [^\n]* result=)[0-9]+" "\\1${CMAKE_MATCH_1}" expected
+           "${expected}")
+  endif()
   foreach(text trace expected)
     string(REGEX REPLACE "( t=| thread=)[0-9]+" "\\1*" ${text} "${${text}}")
     string(REGEX REPLACE "\nheader (date|pid|host|tracer|real) [^\n]*" "\nheader \\1 *" ${text}

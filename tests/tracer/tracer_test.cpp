@@ -182,11 +182,15 @@ struct Exchange_Case {
   int line;
   int send_result;  // -2: the length
   int recv_result;
-  Bytes reply;  // what the real receive writes
+  Bytes reply;  // what the real receive writes over the host's 5a bytes
   Trace_Shown shown;
-  std::size_t shown_bytes;  // how many of them the record shows
+  std::size_t shown_bytes;  // how many bytes of the host's buffer the record shows
 };
 
+constexpr unsigned int kOffered = 200;  // each receive's maximum
+
+// A result of 0 or more means the reply is in the buffer: the record shows
+// what the host reads there, as far as the length byte says.
 const Exchange_Case kExchanges[] = {
     {__LINE__, -2, 5, {0x05, 0x03, 0x00, 0xaa, 0xbb}, Trace_Shown::kLength, 5},
     {__LINE__, 2, 3, {0x03, 0x07, 0x11}, Trace_Shown::kLength, 3},  // a short send
@@ -194,10 +198,20 @@ const Exchange_Case kExchanges[] = {
     {__LINE__, -2, -1, {0x03, 0x07, 0x00}, Trace_Shown::kNone, 0},  // fails, yet wrote
     {__LINE__, -2, 2, {0x02, 0x07}, Trace_Shown::kLength, 2},       // no status
     {__LINE__, -2, 5, {0x03, 0x07, 0x00, 0xee, 0xff}, Trace_Shown::kLength, 3},
-    {__LINE__, -2, 4, {0x09, 0x02, 0x00, 0x00, 0x04, 0xa1}, Trace_Shown::kResult, 4},
-    {__LINE__, -2, 0, {}, Trace_Shown::kNone, 0},
+    // Fewer written than the length byte says: the host reads on into 5a.
+    {__LINE__, -2, 4, {0x09, 0x02, 0x00, 0x00, 0x04, 0xa1}, Trace_Shown::kLength, 9},
+    {__LINE__, -2, 0, {0x05, 0x07, 0x00, 0xaa, 0xbb}, Trace_Shown::kLength, 5},  // 0 for success
+    {__LINE__, -2, 0, {}, Trace_Shown::kLength, 0x5a},  // wrote nothing: 5a is the length byte
+    {__LINE__, -2, 0, {0xf0, 0x07, 0x00}, Trace_Shown::kMaximum, kOffered},
     {__LINE__, -7, 3, {0x03, 0x07, 0x00}, Trace_Shown::kLength, 3},
 };
+
+// The host's buffer after the exchange's receive.
+Bytes Buffer_After(const Exchange_Case& exchange) {
+  Bytes buffer = exchange.reply;
+  buffer.resize(255, 0x5a);
+  return buffer;
+}
 
 // The same arguments reach the real functions, once each; their results
 // and the buffer they left come back unchanged; each record says so.
@@ -223,12 +237,10 @@ void Check_Transparent() {
           "send result");
     unsigned char buffer[255];
     std::memset(buffer, 0x5a, sizeof buffer);
-    const int received = tracer.recv(handle, 200, buffer, 432);
+    const int received = tracer.recv(handle, kOffered, buffer, 432);
     ok_at(__FILE__, exchange.line, received == exchange.recv_result, "recv gave %d, expected %d",
           received, exchange.recv_result);
-    Bytes expected_buffer = exchange.reply;
-    expected_buffer.resize(sizeof buffer, 0x5a);
-    ok_at(__FILE__, exchange.line, Bytes(buffer, buffer + sizeof buffer) == expected_buffer,
+    ok_at(__FILE__, exchange.line, Bytes(buffer, buffer + sizeof buffer) == Buffer_After(exchange),
           "the buffer holds exactly what the real receive left");
     Recorded_Call calls[64];
     const long count = recording.calls(calls, 64);
@@ -243,7 +255,7 @@ void Check_Transparent() {
               sent.wait == 321,
           "Ant_Send reached the real one unchanged");
     ok_at(__FILE__, exchange.line,
-          !got.send && got.handle == handle && got.size == 200 && got.buffer == buffer &&
+          !got.send && got.handle == handle && got.size == kOffered && got.buffer == buffer &&
               got.wait == 432,
           "Ant_Recv reached the real one unchanged");
   }
@@ -267,12 +279,12 @@ void Check_Transparent() {
               sent.handle == 101 + static_cast<int>(i) &&
               sent.bytes == Bytes(frame, frame + sizeof frame),
           "the send's record");
+    const Bytes buffer = Buffer_After(exchange);
     ok_at(__FILE__, exchange.line,
-          got.call == Trace_Call::kRecv && got.size == 200 && got.wait == 432 &&
+          got.call == Trace_Call::kRecv && got.size == kOffered && got.wait == 432 &&
               got.result == exchange.recv_result && got.shown == exchange.shown &&
-              got.bytes ==
-                  Bytes(exchange.reply.begin(),
-                        exchange.reply.begin() + static_cast<std::ptrdiff_t>(exchange.shown_bytes)),
+              got.bytes == Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(
+                                                                      exchange.shown_bytes)),
           "the receive's record");
     ok_at(__FILE__, exchange.line, got.micros >= sent.micros, "time runs forward");
     ok_at(__FILE__, exchange.line, i > 0 || trace.transfers[0].transfer.micros == 0,

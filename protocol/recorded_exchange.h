@@ -1,0 +1,36 @@
+// One exchange of a recording, a send and the receive after it, as the
+// library sees it: the result it gives for them, and how a reply read
+// again compares with the recorded one.  `nfcinit run --from-trace`
+// expects these of each call it repeats; replay=FILE hands the library the
+// recorded reply and result, from which the library itself gives the same.
+#ifndef NFCINIT_PROTOCOL_RECORDED_EXCHANGE_H
+#define NFCINIT_PROTOCOL_RECORDED_EXCHANGE_H
+
+#include <string>
+
+#include "trace_format.h"
+
+struct Recorded_Exchange {
+  const Traced_Transfer* send = nullptr;
+  const Traced_Transfer* recv = nullptr;  // null: the library did not receive
+};
+
+// The library's rule (src/exchange.cpp): -1 for a send that did not take
+// the whole frame, a missing or failed receive (a negative result) or a
+// reply whose length byte is below 3 (no status); otherwise the status,
+// byte 2.  The count a receive returned is not used.  The library clears
+// the reply's header before each receive, so a header byte the record
+// does not show reads as 00:
+//   result=0 shown=length <<< 05 07 00 aa bb    0
+//   result=2 shown=result <<< 05 07             0 (byte 2 left at 00)
+//   result=0 shown=none                         -1 (length byte 00)
+int Library_Result(const Recorded_Exchange& exchange);
+
+// How read, the reply a host read after the same receive, differs from the
+// recorded one, in Describe_Difference's words; "" when it does not.  Only
+// what the record shows counts: all of the reply (shown=length, maximum),
+// its first bytes (shown=result of earlier writers), or nothing at all (a
+// receive that returned 0 or more with shown=none).
+std::string Reply_Difference(const Trace_Transfer& recorded, const Bytes& read);
+
+#endif
