@@ -288,6 +288,94 @@ void Check_Transparent() {
   }
 }
 
+// Arguments the real functions must get exactly as the host gave them,
+// however odd: sends longer than the 256 bytes a record shows, null
+// buffers, lengths no buffer holds, waits of 0 and -1 (no wait, and
+// forever for some modules) and extreme ones.
+struct Arguments_Case {
+  int line;
+  unsigned int length;  // of the send
+  bool null_frame;      // its buffer is null
+  int send_wait;
+  unsigned int maximum;  // of the receive
+  bool null_reply;       // its buffer is null
+  int recv_wait;
+  std::size_t shown;  // bytes the send's record shows
+};
+
+const Arguments_Case kArguments[] = {
+    {__LINE__, 300, false, 0, 255, false, -1, 256},
+    {__LINE__, 257, false, -1, 300, false, 0, 256},
+    {__LINE__, 4096, false, 2147483647, 0, false, -2147483647 - 1, 256},
+    {__LINE__, 256, false, 500, 1, false, 500, 256},
+    {__LINE__, 8, true, 0, 255, true, -1, 0},
+    {__LINE__, 0, true, -1, 0, true, 0, 0},
+    {__LINE__, 0, false, 0, 4294967295u, false, 0, 0},
+    {__LINE__, 4294967295u, true, -500, 4294967295u, true, -1, 0},
+};
+
+void Check_Arguments_Forwarded() {
+  set_context("arguments");
+  const std::string folder = Case_Folder("arguments");
+  CopyFileA("recording.dll", (folder + "\\ANTINTERFACE.orig.dll").c_str(), FALSE);
+  const Tracer_Under_Test tracer = Load_Tracer(folder, nullptr);
+  if (!ok(tracer.send != nullptr, "the tracer loads")) return;
+  static unsigned char frame[4096];
+  for (std::size_t i = 0; i < sizeof frame; ++i) frame[i] = static_cast<unsigned char>(i * 7);
+  frame[0] = 0xff;
+  ok(tracer.send(0, 3, frame, 500) == 3, "first send");  // loads the real library
+  const Recording recording = Find_Recording(folder);
+  if (!ok(recording.script != nullptr && recording.calls != nullptr, "the recording loads")) return;
+  const unsigned char reply[] = {0x03, 0x07, 0x00};
+  recording.script(7, 3, reply, sizeof reply, 0);
+  static unsigned char buffer[300];
+  int handle = 200;
+  for (const Arguments_Case& row : kArguments) {
+    ++handle;
+    unsigned char* const sent_buffer = row.null_frame ? nullptr : frame;
+    unsigned char* const reply_buffer = row.null_reply ? nullptr : buffer;
+    ok_at(__FILE__, row.line, tracer.send(handle, row.length, sent_buffer, row.send_wait) == 7,
+          "the send's result came back changed");
+    ok_at(__FILE__, row.line, tracer.recv(handle, row.maximum, reply_buffer, row.recv_wait) == 3,
+          "the receive's result came back changed");
+    Recorded_Call calls[64];
+    const long count = recording.calls(calls, 64);
+    if (!ok_at(__FILE__, row.line, count == 1 + 2 * (handle - 200), "%ld calls forwarded", count))
+      continue;
+    const Recorded_Call& sent = calls[count - 2];
+    const Recorded_Call& got = calls[count - 1];
+    ok_at(__FILE__, row.line,
+          sent.send && sent.handle == handle && sent.size == row.length &&
+              sent.buffer == sent_buffer && sent.wait == row.send_wait,
+          "Ant_Send reached the real one as length %u, buffer %p, wait %d", sent.size,
+          static_cast<void*>(sent.buffer), sent.wait);
+    ok_at(__FILE__, row.line,
+          !got.send && got.handle == handle && got.size == row.maximum &&
+              got.buffer == reply_buffer && got.wait == row.recv_wait,
+          "Ant_Recv reached the real one as maximum %u, buffer %p, wait %d", got.size,
+          static_cast<void*>(got.buffer), got.wait);
+  }
+  Parsed_Trace trace;
+  if (!Read_Trace(folder, &trace, __LINE__)) return;
+  const std::size_t expected_records = 1 + 2 * std::size(kArguments);
+  if (!ok(trace.transfers.size() == expected_records, "%u records, expected %u",
+          static_cast<unsigned>(trace.transfers.size()), static_cast<unsigned>(expected_records)))
+    return;
+  for (std::size_t i = 0; i < std::size(kArguments); ++i) {
+    const Arguments_Case& row = kArguments[i];
+    const Trace_Transfer& sent = trace.transfers[1 + 2 * i].transfer;
+    const Trace_Transfer& got = trace.transfers[2 + 2 * i].transfer;
+    ok_at(__FILE__, row.line,
+          sent.size == row.length && sent.wait == row.send_wait && sent.result == 7 &&
+              sent.bytes == Bytes(frame, frame + row.shown),
+          "the send's record: length %u, wait %d, %u bytes shown", sent.size, sent.wait,
+          static_cast<unsigned>(sent.bytes.size()));
+    ok_at(__FILE__, row.line,
+          got.size == row.maximum && got.wait == row.recv_wait && got.result == 3,
+          "the receive's record: maximum %u, wait %d, result %d", got.size, got.wait, got.result);
+  }
+}
+
 constexpr int kCallsPerThread = 40;
 
 struct Thread_Work {
@@ -370,6 +458,7 @@ void Check_Threads() {
 int main() {
   for (const Unusable_Case& test : kUnusable) Check_Unusable(test);
   Check_Transparent();
+  Check_Arguments_Forwarded();
   Check_Threads();
   return finish_checks();
 }
