@@ -1,7 +1,8 @@
-# The tracer says why a real library cannot be used through
-# OutputDebugStringA too, once per tracer (cmake -P, from CTest): runs the
-# tracer test with Wine's debugstr channel on and counts its lines.
-#   -DWINE=path -DPROGRAM=tracer_test.exe -DCASES=name;name;...
+# The tracer says what it cannot do (use the real library, write the
+# trace) through OutputDebugStringA too, once per tracer (cmake -P, from
+# CTest): runs a tracer test with Wine's debugstr channel on and counts its
+# lines, one per case; a case NAME=TEXT must say TEXT as well.
+#   -DWINE=path -DPROGRAM=tracer_test.exe -DCASES=name;name=text;...
 set(ENV{WINEDEBUG} "-all,+debugstr")
 execute_process(COMMAND ${WINE} ${PROGRAM} OUTPUT_QUIET ERROR_VARIABLE err
                 RESULT_VARIABLE code INPUT_FILE /dev/null)
@@ -14,12 +15,24 @@ set(failures)
 if(NOT count EQUAL expected)
   list(APPEND failures "${count} debug lines, expected ${expected} (one per unusable case)")
 endif()
-foreach(name IN LISTS CASES)
+foreach(entry IN LISTS CASES)
+  string(FIND "${entry}" "=" equals)
+  set(name "${entry}")
+  set(text "")
+  if(equals GREATER 0)
+    string(SUBSTRING "${entry}" 0 ${equals} name)
+    math(EXPR equals "${equals} + 1")
+    string(SUBSTRING "${entry}" ${equals} -1 text)
+  endif()
   set(found 0)
   foreach(line IN LISTS lines)
     string(FIND "${line}" "\\\\cases\\\\${name}\\\\" at)
     if(at GREATER_EQUAL 0)
       math(EXPR found "${found} + 1")
+      string(FIND "${line}" "${text}" said)
+      if(said LESS 0)
+        list(APPEND failures "case ${name}: the debug line does not say \"${text}\": ${line}")
+      endif()
     endif()
   endforeach()
   if(NOT found EQUAL 1)

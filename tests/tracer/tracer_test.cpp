@@ -1,66 +1,35 @@
-// The tracing ANTINTERFACE.DLL as a host reaches it, under Wine: each case
-// gets a folder of its own with a copy of the tracer (a module of its
-// own, loaded fresh) and whatever stands in for the real antenna interface
-// there.  Run in the folder that holds tracer.dll, recording.dll and
-// other.dll.
+// The tracing ANTINTERFACE.DLL as a host reaches it, under Wine (see
+// tracer_host.h): unusable real libraries, transparency, threads.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "recording_antenna.h"
 #include "trace_format.h"
+#include "tracer_host.h"
 #include "wine_ok.h"
 
 namespace {
-
-typedef int(__stdcall* Ant_Function)(int, unsigned int, unsigned char*, int);
-
-struct Tracer_Under_Test {
-  HMODULE module = nullptr;
-  Ant_Function send = nullptr;
-  Ant_Function recv = nullptr;
-};
-
-std::string Full_Path(const std::string& path) {
-  char full[MAX_PATH] = {};
-  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return {full, length};
-}
-
-// A fresh folder for one case, with the tracer in it as ANTINTERFACE.dll.
-std::string Case_Folder(const std::string& name) {
-  CreateDirectoryA("cases", nullptr);
-  const std::string folder = Full_Path("cases\\" + name);
-  CreateDirectoryA(folder.c_str(), nullptr);
-  DeleteFileA((folder + "\\trace.txt").c_str());
-  DeleteFileA((folder + "\\ANTINTERFACE.orig.dll").c_str());
-  CopyFileA("tracer.dll", (folder + "\\ANTINTERFACE.dll").c_str(), FALSE);
-  return folder;
-}
 
 // Loads the case's tracer with its settings; real null leaves
 // NFCINIT_REAL_ANTENNA unset.
 Tracer_Under_Test Load_Tracer(const std::string& folder, const char* real) {
   SetEnvironmentVariableA("NFCINIT_TRACE_FILE", (folder + "\\trace.txt").c_str());
   SetEnvironmentVariableA("NFCINIT_REAL_ANTENNA", real);
-  Tracer_Under_Test tracer;
-  tracer.module = LoadLibraryA((folder + "\\ANTINTERFACE.dll").c_str());
-  if (tracer.module == nullptr) return tracer;
-  tracer.send = reinterpret_cast<Ant_Function>(
-      reinterpret_cast<void (*)()>(GetProcAddress(tracer.module, "?Ant_Send@@YGHHIPAEH@Z")));
-  tracer.recv = reinterpret_cast<Ant_Function>(
-      reinterpret_cast<void (*)()>(GetProcAddress(tracer.module, "?Ant_Recv@@YGHHIPAEH@Z")));
-  return tracer;
+  const std::string path = folder + "\\ANTINTERFACE.dll";
+  return Load_Tracer_At(std::wstring(path.begin(), path.end()));
 }
 
 bool Read_Trace(const std::string& folder, Parsed_Trace* trace, int line) {
   std::ifstream file(folder + "\\trace.txt", std::ios::binary);
-  const std::string error = Parse_Trace(file, trace);
-  return ok_at(__FILE__, line, error.empty(), "trace of %s: %s", folder.c_str(), error.c_str());
+  std::ostringstream text;
+  text << file.rdbuf();
+  return Parse_Trace_Text(text.str(), folder, trace, line);
 }
 
 void Write_File(const std::string& path, const void* bytes, std::size_t size) {
@@ -109,6 +78,9 @@ const Unusable_Case kUnusable[] = {
        CopyFileA("other.dll", (folder + "\\other.dll").c_str(), FALSE);
      },
      "other.dll does not export ?Ant_Send@@YGHHIPAEH@Z: it is not the antenna interface"},
+    {__LINE__, "folder", "a-folder",
+     [](const std::string& folder) { CreateDirectoryA((folder + "\\a-folder").c_str(), nullptr); },
+     "a-folder is a folder, not a DLL (named by NFCINIT_REAL_ANTENNA)"},
     {__LINE__, "itself", "ANTINTERFACE.dll", nullptr, "ANTINTERFACE.dll is this tracer itself"},
     {__LINE__, "copy-of-itself", nullptr,
      [](const std::string& folder) {
@@ -155,27 +127,10 @@ void Check_Unusable(const Unusable_Case& test) {
   FreeLibrary(tracer.module);
 }
 
-struct Recording {
-  HMODULE module = nullptr;
-  Recording_Script_Function script = nullptr;
-  Recording_Calls_Function calls = nullptr;
-  Recording_Most_Inside_Function most_inside = nullptr;
-};
-
 // The recording antenna as ANTINTERFACE.orig.dll of the case folder, the
 // tracer's default real library, loaded by the tracer's first transfer.
 Recording Find_Recording(const std::string& folder) {
-  Recording recording;
-  recording.module = GetModuleHandleA((folder + "\\ANTINTERFACE.orig.dll").c_str());
-  if (recording.module == nullptr) return recording;
-  const auto Bind = [&](const char* name) {
-    return reinterpret_cast<void (*)()>(GetProcAddress(recording.module, name));
-  };
-  recording.script = reinterpret_cast<Recording_Script_Function>(Bind("Recording_Script"));
-  recording.calls = reinterpret_cast<Recording_Calls_Function>(Bind("Recording_Calls"));
-  recording.most_inside =
-      reinterpret_cast<Recording_Most_Inside_Function>(Bind("Recording_Most_Inside"));
-  return recording;
+  return Bind_Recording(GetModuleHandleA((folder + "\\ANTINTERFACE.orig.dll").c_str()));
 }
 
 struct Exchange_Case {
