@@ -128,31 +128,53 @@ struct Unwritable_Case {
   const char* name;
   std::string (*trace)(const std::string& folder);  // NFCINIT_TRACE_FILE
   DWORD error;                                      // the code CreateFile gives for it
+  bool real_missing;  // and no real library either: its line goes to the console too
 };
 
 const Unwritable_Case kUnwritable[] = {
     {__LINE__, "missing-folder",
      [](const std::string& folder) { return folder + "\\nowhere\\trace.txt"; },
-     ERROR_PATH_NOT_FOUND},
+     ERROR_PATH_NOT_FOUND, false},
+    {__LINE__, "missing-folder-no-real",
+     [](const std::string& folder) { return folder + "\\nowhere\\trace.txt"; },
+     ERROR_PATH_NOT_FOUND, true},
     {__LINE__, "a-folder",
      [](const std::string& folder) {
        CreateDirectoryA((folder + "\\trace.txt").c_str(), nullptr);
        return folder + "\\trace.txt";
      },
-     ERROR_ACCESS_DENIED},
+     ERROR_ACCESS_DENIED, false},
     {__LINE__, "missing-drive",
      [](const std::string& /*folder*/) {
        return std::string(1, Missing_Drive()) + ":\\cases\\missing-drive\\trace.txt";
      },
-     ERROR_PATH_NOT_FOUND},
+     ERROR_PATH_NOT_FOUND, false},
 };
 
+// The lines of text, each ended by CR LF; false when one is not.
+bool Console_Lines(const std::string& text, std::vector<std::string>* lines) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos || text.find('\n', start) != end + 1) return false;
+    lines->push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return true;
+}
+
+bool Starts_With(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
 // The host sees one line on its console with the code of the call that
-// failed, and every transfer still goes through.
+// failed, and every transfer still goes through (or, with no real library
+// either, fails, with that library's own line beside).
 void Check_Unwritable(const Unwritable_Case& test) {
   set_context(test.name);
   const std::string folder = Case_Folder(test.name);
-  CopyFileA("recording.dll", (folder + "\\ANTINTERFACE.orig.dll").c_str(), FALSE);
+  if (!test.real_missing)
+    CopyFileA("recording.dll", (folder + "\\ANTINTERFACE.orig.dll").c_str(), FALSE);
   const std::string trace = test.trace(folder);
   SetEnvironmentVariableA("NFCINIT_TRACE_FILE", trace.c_str());
   SetEnvironmentVariableA("NFCINIT_REAL_ANTENNA", nullptr);
@@ -169,26 +191,38 @@ void Check_Unwritable(const Unwritable_Case& test) {
   SetStdHandle(STD_ERROR_HANDLE, own_console);
   CloseHandle(console);
 
-  ok_at(__FILE__, test.line, sent == 3 && received == -1,
-        "%s: the transfers gave %d and %d, not the real library's 3 and -1", test.name, sent,
-        received);
-  const Recording recording =
-      Bind_Recording(GetModuleHandleA((folder + "\\ANTINTERFACE.orig.dll").c_str()));
-  Recorded_Call calls[4];
-  ok_at(__FILE__, test.line, recording.calls != nullptr && recording.calls(calls, 4) == 2,
-        "%s: both transfers forwarded", test.name);
+  const int expected_sent = test.real_missing ? -1 : 3;
+  ok_at(__FILE__, test.line, sent == expected_sent && received == -1,
+        "%s: the transfers gave %d and %d, not %d and -1", test.name, sent, received,
+        expected_sent);
+  if (!test.real_missing) {
+    const Recording recording =
+        Bind_Recording(GetModuleHandleA((folder + "\\ANTINTERFACE.orig.dll").c_str()));
+    Recorded_Call calls[4];
+    ok_at(__FILE__, test.line, recording.calls != nullptr && recording.calls(calls, 4) == 2,
+          "%s: both transfers forwarded", test.name);
+  }
   const std::string text = Read_File(Wide(console_path));
-  const std::string expected_start = "nfcinit tracer: cannot write the trace to " + trace + ": ";
-  const std::string code = "(error " + std::to_string(test.error) + "); ";
+  std::vector<std::string> lines;
+  const std::size_t expected_lines = test.real_missing ? 2 : 1;
+  if (!ok_at(__FILE__, test.line, Console_Lines(text, &lines) && lines.size() == expected_lines,
+             "%s: not %u lines on the console: \"%s\"", test.name,
+             static_cast<unsigned>(expected_lines), text.c_str()))
+    return;
   ok_at(__FILE__, test.line,
-        text.compare(0, expected_start.size(), expected_start) == 0 &&
-            text.find(code) != std::string::npos &&
-            text.find("set NFCINIT_TRACE_FILE to a file you can write") != std::string::npos,
-        "%s: the console line is \"%s\"", test.name, text.c_str());
-  ok_at(__FILE__, test.line,
-        text.size() >= 2 && text.find('\n') == text.size() - 1 &&
-            text.compare(text.size() - 2, 2, "\r\n") == 0,
-        "%s: not one line on the console: \"%s\"", test.name, text.c_str());
+        Starts_With(lines[0], "nfcinit tracer: cannot write the trace to " + trace + ": ") &&
+            lines[0].find("(error " + std::to_string(test.error) + "); ") != std::string::npos &&
+            lines[0].find("set NFCINIT_TRACE_FILE to a file you can write") != std::string::npos,
+        "%s: the console line is \"%s\"", test.name, lines[0].c_str());
+  if (test.real_missing) {
+    const std::string missing =
+        "nfcinit tracer: " + folder + "\\ANTINTERFACE.orig.dll was not found";
+    const std::string end = "; every transfer fails (-1)";
+    ok_at(__FILE__, test.line,
+          Starts_With(lines[1], missing) && lines[1].size() > end.size() &&
+              lines[1].compare(lines[1].size() - end.size(), end.size(), end) == 0,
+          "%s: the second console line is \"%s\"", test.name, lines[1].c_str());
+  }
 }
 
 // The tracer reads the headers of a 300 MB real library, not the library:
