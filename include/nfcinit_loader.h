@@ -52,11 +52,17 @@
 #define NFCINIT_LOADER_NULL 0
 #endif
 
-/* Between function pointer types: what FARPROC must become. */
+/* Between function pointer types: what FARPROC must become.  Between data
+ * pointer types: a module's address read as its bytes, and memory from
+ * HeapAlloc. */
 #if defined(__cplusplus)
 #define NFCINIT_LOADER_FUNCTION_CAST(type, function) reinterpret_cast<type>(function)
+#define NFCINIT_LOADER_POINTER_CAST(type, pointer) reinterpret_cast<type>(pointer)
+#define NFCINIT_LOADER_MEMORY_CAST(type, memory) static_cast<type>(memory)
 #else
 #define NFCINIT_LOADER_FUNCTION_CAST(type, function) ((type)(function))
+#define NFCINIT_LOADER_POINTER_CAST(type, pointer) ((type)(const void*)(pointer))
+#define NFCINIT_LOADER_MEMORY_CAST(type, memory) ((type)(memory))
 #endif
 
 /* The exports: decorated name and ordinal.  Both are fixed for good.  The
@@ -287,7 +293,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Holds_Load(const Nfcinit_Dll* dll) {
   if (seen->loaded_into != dll || module == NFCINIT_LOADER_NULL ||
       !GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          (LPCWSTR)(const void*)module, &base) ||
+          NFCINIT_LOADER_POINTER_CAST(LPCWSTR, module), &base) ||
       base != module)
     return 0;
   operations[0] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, seen->Find_Target);
@@ -342,7 +348,6 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Image_Kind(const unsigned char* dos,
 /* Reads just enough of the PE headers to tell what the file is. */
 NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Examine(const WCHAR* path, unsigned short* machine) {
   unsigned char dos[64];
-  unsigned char pe[24];
   int image = NFCINIT_IMAGE_NOT_WINDOWS;
   HANDLE file = INVALID_HANDLE_VALUE;
   const DWORD attributes = GetFileAttributesW(path);
@@ -352,13 +357,12 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Examine(const WCHAR* path, unsigned s
   file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NFCINIT_LOADER_NULL,
                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NFCINIT_LOADER_NULL);
   if (file == INVALID_HANDLE_VALUE) return NFCINIT_IMAGE_NOT_WINDOWS;
-  if (Nfcinit_Loader_Read_At(file, 0, dos, sizeof dos))
-    image = Nfcinit_Loader_Image_Kind(
-        dos,
-        Nfcinit_Loader_Read_At(file, Nfcinit_Loader_Little_Endian(dos + 0x3C, 4), pe, sizeof pe)
-            ? pe
-            : NFCINIT_LOADER_NULL,
-        machine);
+  if (Nfcinit_Loader_Read_At(file, 0, dos, sizeof dos)) {
+    unsigned char pe[24];
+    const int has_pe =
+        Nfcinit_Loader_Read_At(file, Nfcinit_Loader_Little_Endian(dos + 0x3C, 4), pe, sizeof pe);
+    image = Nfcinit_Loader_Image_Kind(dos, has_pe ? pe : NFCINIT_LOADER_NULL, machine);
+  }
   CloseHandle(file);
   return image;
 }
@@ -399,7 +403,8 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Module_Path(HMODULE module, WCHAR* p
  * gets its start, cut as Nfcinit_Loader_Copy cuts.  length: the room it
  * said it needed. */
 NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Search_Cut(const WCHAR* name, DWORD length, WCHAR* to) {
-  WCHAR* found = (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (length + 1) * sizeof(WCHAR));
+  WCHAR* found = NFCINIT_LOADER_MEMORY_CAST(
+      WCHAR*, HeapAlloc(GetProcessHeap(), 0, (length + 1) * sizeof(WCHAR)));
   to[0] = 0;
   if (found == NFCINIT_LOADER_NULL) return;
   if (SearchPathW(NFCINIT_LOADER_NULL, name, NFCINIT_LOADER_NULL, length + 1, found,
@@ -462,7 +467,8 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Full_Path(Nfcinit_Dll* dll, const WCH
   if (length < MAX_PATH) return 1;
   /* Its full form is too long: shown cut, as far as it goes. */
   (void)Nfcinit_Loader_Copy(dll->wide_path, native);
-  full = (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (length + 1) * sizeof(WCHAR));
+  full = NFCINIT_LOADER_MEMORY_CAST(WCHAR*,
+                                    HeapAlloc(GetProcessHeap(), 0, (length + 1) * sizeof(WCHAR)));
   if (full != NFCINIT_LOADER_NULL) {
     if (GetFullPathNameW(native, length + 1, full, NFCINIT_LOADER_NULL) > 0)
       (void)Nfcinit_Loader_Copy(dll->wide_path, full);
@@ -511,7 +517,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Open(Nfcinit_Dll* dll, const WCHAR* p
 /* LoadLibrary takes a program too: what the loaded module is, from the
  * headers Windows mapped. */
 NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Module_Is_I386_Dll(Nfcinit_Dll* dll) {
-  const unsigned char* dos = (const unsigned char*)(const void*)dll->module;
+  const unsigned char* dos = NFCINIT_LOADER_POINTER_CAST(const unsigned char*, dll->module);
   dll->image = Nfcinit_Loader_Image_Kind(dos, dos + Nfcinit_Loader_Little_Endian(dos + 0x3C, 4),
                                          &dll->machine);
   return dll->image == NFCINIT_IMAGE_I386_DLL;
@@ -625,7 +631,8 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Load(Nfcinit_Dll* dll, const char* path) {
   /* Whole, however long, so that Nfcinit_LoadW sees a path too long. */
   length = MultiByteToWideChar(CP_ACP, 0, path, -1, NFCINIT_LOADER_NULL, 0);
   if (length > MAX_PATH)
-    wide = (WCHAR*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)length * sizeof(WCHAR));
+    wide = NFCINIT_LOADER_MEMORY_CAST(
+        WCHAR*, HeapAlloc(GetProcessHeap(), 0, (SIZE_T)length * sizeof(WCHAR)));
   if (length == 0) {
     /* Nothing Windows can convert names a file. */
     Nfcinit_Loader_Copy_Ascii(fits, "?");
