@@ -747,7 +747,7 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Unusable(Nfcinit_Loader_Text* ou
   Nfcinit_Loader_Add_Ascii(out, name);
 }
 
-/* "The specified module could not be found (error 126)". */
+/* "Access is denied (error 5)": Windows' text for code, and the code. */
 NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Windows_Error(Nfcinit_Loader_Text* out,
                                                               unsigned long code) {
   WCHAR text[256];

@@ -9,9 +9,8 @@
 
 #include <string>
 
-// "The system cannot find the path specified (error 3)": Windows' text for
-// code, which the caller took from GetLastError() right after the call that
-// failed.
+// "Access is denied (error 5)": Windows' text for code, which the caller
+// took from GetLastError() right after the call that failed.
 std::string Windows_Error_Text(DWORD code);
 
 // Sends "nfcinit tracer: LINE" to OutputDebugStringA and, with on_console,
