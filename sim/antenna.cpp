@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,11 +47,16 @@ struct Antenna {
 };
 
 // One module per process, like the one module behind the antenna
-// interface.  Callers take turns, as the library makes its own callers do.
+// interface.  Callers take turns, as the library makes its own callers do:
+// a host may call Ant_Send and Ant_Recv from several threads at once, and
+// each call then waits until the one before it has finished (its trace
+// record, delay and all).
 Antenna& The_Antenna() {
   static Antenna antenna;
   return antenna;
 }
+
+std::mutex g_turns;
 
 void Report(const std::string& line) {
   (void)std::fprintf(stderr, "nfcinit simulator: %s\n", line.c_str());
@@ -184,6 +190,7 @@ int Module_Send(Antenna& antenna, unsigned int length, const Bytes& frame, int e
 }  // namespace
 
 int Simulated_Send(int handle, unsigned int length, const unsigned char* buffer, int wait) {
+  const std::lock_guard<std::mutex> turn(g_turns);
   Antenna& antenna = The_Antenna();
   Configure_Once(antenna);
   Trace_Transfer transfer = Start_Transfer(antenna, Trace_Call::kSend, handle, length, wait);
@@ -267,6 +274,7 @@ int Module_Recv(Antenna& antenna, unsigned int maximum, unsigned char* buffer, i
 }  // namespace
 
 int Simulated_Recv(int handle, unsigned int maximum, unsigned char* buffer, int wait) {
+  const std::lock_guard<std::mutex> turn(g_turns);
   Antenna& antenna = The_Antenna();
   Configure_Once(antenna);
   Trace_Transfer transfer = Start_Transfer(antenna, Trace_Call::kRecv, handle, maximum, wait);
@@ -291,6 +299,7 @@ int Simulated_Recv(int handle, unsigned int maximum, unsigned char* buffer, int 
 }
 
 void Sim_Set_Trace(Sim_Trace_Sink sink, void* context) {
+  const std::lock_guard<std::mutex> turn(g_turns);
   Antenna& antenna = The_Antenna();
   antenna.sink = sink;
   antenna.sink_context = context;
@@ -300,6 +309,7 @@ void Sim_Set_Trace(Sim_Trace_Sink sink, void* context) {
 }
 
 std::string Sim_Configure(std::string_view settings) {
+  const std::lock_guard<std::mutex> turn(g_turns);
   Antenna& antenna = The_Antenna();
   Apply(antenna, settings);
   return antenna.settings_error;

@@ -13,7 +13,9 @@ extern "C" {
 
 // Called with each trace line (no newline), in the trace format of
 // docs/trace-format.md: for each transfer its record line ("send t=0 ..."),
-// its bytes (">>> 08 21 03 ...", "<<< 06 03 00 ...") and its fields.
+// its bytes (">>> 08 21 03 ...", "<<< 06 03 00 ...") and its fields.  It is
+// called while the module takes one caller's turn (antenna.cpp), so a
+// record's lines come in a row; it must not call the module itself.
 typedef void (*Sim_Trace_Sink)(const char* line, void* context);
 
 // Sends the trace to sink from now on, starting with the format's version

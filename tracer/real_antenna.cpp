@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
-const char kTracerMark[] = "nfcinit tracing ANTINTERFACE.DLL: forwards to the real one";
+#include "paths.h"
+#include "report.h"
+
+// In a section of its own, so that the section table, among the first few
+// kilobytes of the file, tells a copy of the tracer from the real library
+// whatever the file's size.
+__attribute__((section(".nfctrc"), used)) const char kTracerMark[] =
+    "nfcinit tracing ANTINTERFACE.DLL: forwards to the real one";
 
 namespace {
 
@@ -14,24 +18,10 @@ constexpr char kAntSend[] = "?Ant_Send@@YGHHIPAEH@Z";
 constexpr char kAntRecv[] = "?Ant_Recv@@YGHHIPAEH@Z";
 constexpr char kRenamed[] = "ANTINTERFACE.orig.dll";
 constexpr char kVariable[] = "NFCINIT_REAL_ANTENNA";
+constexpr char kMarkSection[8] = {'.', 'n', 'f', 'c', 't', 'r', 'c', 0};
 
-std::string Module_Path(HMODULE module) {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
-  return {path, length};
-}
-
-std::string Full_Path(const std::string& path) {
-  char full[MAX_PATH] = {};
-  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
-}
-
-std::string Variable(const char* name) {
-  char value[MAX_PATH] = {};
-  const DWORD length = GetEnvironmentVariableA(name, value, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::string(value, length) : std::string();
-}
+// A PE image has at most 96 sections.
+enum : std::uint32_t { kDosHeader = 64, kPeHeader = 24, kSectionHeader = 40, kMostSections = 96 };
 
 std::uint32_t Little_Endian(const unsigned char* bytes, int count) {
   std::uint32_t value = 0;
@@ -39,69 +29,94 @@ std::uint32_t Little_Endian(const unsigned char* bytes, int count) {
   return value;
 }
 
-bool Holds(const std::vector<char>& image, const char* text) {
-  const std::string needle(text);
-  return std::search(image.begin(), image.end(), needle.begin(), needle.end()) != image.end();
+bool Read_At(HANDLE file, std::uint32_t offset, unsigned char* bytes, std::uint32_t count) {
+  LARGE_INTEGER position{};
+  position.QuadPart = offset;
+  DWORD read = 0;
+  return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != 0 &&
+         ReadFile(file, bytes, count, &read, nullptr) != 0 && read == count;
 }
 
-// What is wrong with the file as a 32-bit DLL of the antenna interface,
-// read from its headers without loading it; "" when nothing is.
-std::string Examine(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<char> image((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
-  const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
-  if (image.size() < 64 || bytes[0] != 'M' || bytes[1] != 'Z') return "is not a DLL at all";
-  const std::uint32_t pe = Little_Endian(bytes + 0x3C, 4);
-  if (pe > image.size() - 24 || bytes[pe] != 'P' || bytes[pe + 1] != 'E' || bytes[pe + 2] != 0 ||
-      bytes[pe + 3] != 0)
+// What is wrong with the open file as a 32-bit DLL of the antenna
+// interface, read from its headers alone: the DOS header, the PE header
+// and the section table; "" when nothing is.
+std::string Examine_Headers(HANDLE file) {
+  unsigned char dos[kDosHeader];
+  unsigned char pe[kPeHeader];
+  if (!Read_At(file, 0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z')
     return "is not a DLL at all";
-  const std::uint32_t machine = Little_Endian(bytes + pe + 4, 2);
-  const std::uint32_t characteristics = Little_Endian(bytes + pe + 22, 2);
+  const std::uint32_t pe_offset = Little_Endian(dos + 0x3C, 4);
+  if (!Read_At(file, pe_offset, pe, sizeof pe) || pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 ||
+      pe[3] != 0)
+    return "is not a DLL at all";
+  const std::uint32_t machine = Little_Endian(pe + 4, 2);
+  const std::uint32_t sections = Little_Endian(pe + 6, 2);
+  const std::uint32_t optional_header = Little_Endian(pe + 20, 2);
+  const std::uint32_t characteristics = Little_Endian(pe + 22, 2);
   if ((characteristics & IMAGE_FILE_DLL) == 0) return "is a program, not a DLL";
   if (machine == 0x8664) return "is a 64-bit (x64) DLL; the tracer needs the 32-bit one";
   if (machine != IMAGE_FILE_MACHINE_I386) return "is a DLL for another machine, not 32-bit x86";
-  if (Holds(image, kTracerMark)) return "is a copy of this tracer, not the real antenna interface";
+  if (sections > kMostSections) return "is not a DLL at all";
+  unsigned char table[kMostSections * kSectionHeader];
+  if (!Read_At(file, pe_offset + kPeHeader + optional_header, table, sections * kSectionHeader))
+    return "is not a DLL at all";
+  for (std::uint32_t i = 0; i < sections; ++i) {
+    const unsigned char* name = table + i * kSectionHeader;
+    if (std::equal(name, name + sizeof kMarkSection, kMarkSection))
+      return "is a copy of this tracer, not the real antenna interface";
+  }
   return "";
+}
+
+// The file at path, as Examine_Headers finds it.
+std::string Examine(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return "cannot be read: " + Windows_Error_Text(error);
+  }
+  std::string wrong = Examine_Headers(file);
+  CloseHandle(file);
+  return wrong;
 }
 
 }  // namespace
 
 Real_Antenna Load_Real_Antenna(HMODULE own) {
   Real_Antenna real;
-  const std::string own_path = Module_Path(own);
-  const std::string named = Variable(kVariable);
-  if (!named.empty()) {
-    real.path = Full_Path(named);
-  } else {
-    const std::size_t slash = own_path.find_last_of("\\/");
-    real.path =
-        (slash == std::string::npos ? std::string() : own_path.substr(0, slash + 1)) + kRenamed;
-  }
+  const std::wstring own_path = Module_Path(own);
+  const std::wstring named = Environment_Variable(kVariable);
+  const std::wstring full = named.empty() ? Folder_Of(own_path) + Wide(kRenamed) : Full_Path(named);
+  const std::wstring windows_path = Path_For_Windows(full);
+  real.path = Ansi(full);
   const std::string where =
       named.empty() ? std::string(
                           " (the tracer's real antenna interface: rename the module's "
                           "own ANTINTERFACE.DLL to ") +
                           kRenamed + " beside the tracer, or name it in " + kVariable + ")"
                     : std::string(" (named by ") + kVariable + ")";
-  if (lstrcmpiA(real.path.c_str(), own_path.c_str()) == 0) {
+  if (lstrcmpiW(full.c_str(), own_path.c_str()) == 0) {
     real.error = real.path + " is this tracer itself" + where;
     return real;
   }
-  if (GetFileAttributesA(real.path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  const DWORD attributes = GetFileAttributesW(windows_path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
     real.error = real.path + " was not found" + where;
     return real;
   }
-  const std::string wrong = Examine(real.path);
+  const std::string wrong = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "is a folder, not a DLL"
+                                                                         : Examine(windows_path);
   if (!wrong.empty()) {
     real.error = real.path + " " + wrong + where;
     return real;
   }
   // Its own DLLs are found beside it first, as when it stands alone.
-  HMODULE module = LoadLibraryExA(real.path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE module = LoadLibraryExW(windows_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) {
-    real.error =
-        real.path + " cannot be loaded (error " + std::to_string(GetLastError()) + ")" + where;
+    const DWORD error = GetLastError();
+    real.error = real.path + " cannot be loaded: " + Windows_Error_Text(error) + where;
     return real;
   }
   if (module == own) {

@@ -12,7 +12,7 @@ typedef int(__stdcall* Ant_Function)(int handle, unsigned int size, unsigned cha
                                      int wait);
 
 struct Real_Antenna {
-  std::string path;  // as found, or as it would have been
+  std::string path;  // as found, or as it would have been (ANSI, for the trace)
   Ant_Function send = nullptr;
   Ant_Function recv = nullptr;
   bool simulated = false;  // it is nfcinit's simulated module
@@ -23,8 +23,9 @@ struct Real_Antenna {
 // ANTINTERFACE.orig.dll beside the tracer.
 Real_Antenna Load_Real_Antenna(HMODULE own);
 
-// A text that only the tracer's own image holds: how a copy of it is
-// recognised before it could be loaded.
+// A text that only the tracer's own image holds, in a section of its own:
+// how a copy of it is recognised from its headers before it could be
+// loaded.
 extern const char kTracerMark[];
 
 #endif

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "nfcinit.h"
+#include "paths.h"
 #include "real_antenna.h"
+#include "report.h"
 #include "trace_format.h"
 
 namespace {
@@ -40,14 +42,10 @@ HMODULE Own_Module() {
   return own;
 }
 
-std::string Trace_Path() {
-  char value[MAX_PATH] = {};
-  DWORD length = GetEnvironmentVariableA(kTraceVariable, value, MAX_PATH);
-  if (length > 0 && length < MAX_PATH) return {value, length};
+std::wstring Trace_Path() {
+  const std::wstring named = Environment_Variable(kTraceVariable);
   // Somewhere every user may write: the user's own temporary folder.
-  length = GetTempPathA(MAX_PATH, value);
-  return (length > 0 && length < MAX_PATH ? std::string(value, length) : std::string()) +
-         kDefaultTraceName;
+  return named.empty() ? Temporary_Folder() + Wide(kDefaultTraceName) : Full_Path(named);
 }
 
 void Write(const std::vector<std::string>& lines) {
@@ -75,41 +73,35 @@ std::string Now_Text() {
   return text;
 }
 
-std::string Host_Path() {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return {path, length};
-}
-
-void Say_Once(const std::string& why) {
-  OutputDebugStringA(("nfcinit tracer: " + why + "\n").c_str());
-}
-
 // parameter: when the first transfer was called, the zero of every time.
 BOOL CALLBACK Start(PINIT_ONCE /*once*/, PVOID parameter, PVOID* /*context*/) {
   QueryPerformanceFrequency(&g_tracer.frequency);
   g_tracer.start = *static_cast<const LARGE_INTEGER*>(parameter);
-  const std::string trace_path = Trace_Path();
-  g_tracer.file = CreateFileA(trace_path.c_str(), FILE_APPEND_DATA,
+  const std::wstring trace_path = Trace_Path();
+  g_tracer.file = CreateFileW(Path_For_Windows(trace_path).c_str(), FILE_APPEND_DATA,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD open_error = GetLastError();
+  // What the trace cannot hold goes to the host's console as well.
+  const bool untraced = g_tracer.file == INVALID_HANDLE_VALUE;
+  if (untraced)
+    Report("cannot write the trace to " + Ansi(trace_path) + ": " + Windows_Error_Text(open_error) +
+               "; set " + kTraceVariable +
+               " to a file you can write (the transfers go on, untraced)",
+           true);
   g_tracer.real = Load_Real_Antenna(Own_Module());
-  if (g_tracer.file == INVALID_HANDLE_VALUE)
-    Say_Once("cannot write the trace to " + trace_path + " (error " +
-             std::to_string(GetLastError()) + "); set " + kTraceVariable +
-             " to a file you can write");
   std::vector<std::string> lines = {
       kTraceVersionLine,
       Trace_Header_Line("date", Now_Text()),
       Trace_Header_Line("pid", std::to_string(GetCurrentProcessId())),
-      Trace_Header_Line("host", Host_Path()),
+      Trace_Header_Line("host", Ansi(Module_Path(nullptr))),
       Trace_Header_Line("tracer", NFCINIT_VERSION_STRING),
       Trace_Header_Line("real", g_tracer.real.path),
   };
   if (!g_tracer.real.error.empty()) {
     const std::string why = g_tracer.real.error + "; every transfer fails (-1)";
     lines.push_back(Trace_Error_Line(why));
-    Say_Once(why);
+    Report(why, untraced);
   }
   Write(lines);
   return TRUE;

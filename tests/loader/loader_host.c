@@ -8,13 +8,17 @@
  *                               session, whose frames must be TRACE's
  *                               ">>> " and "<<< " lines; then unload and
  *                               reload
- *   loader_host failures CASES  each load error, from the fixture DLLs in
- *                               the case folders below CASES
- *                               (tests/fixtures)
+ *                               (and loading twice leaks nothing); and
+ *                               from a folder outside the ANSI code page,
+ *                               through Nfcinit_LoadW
+ *   loader_host failures CASES  each load error and its message, from the
+ *                               fixture DLLs in the case folders below
+ *                               CASES (tests/fixtures); paths too long
  *   loader_host missing         no nfcinit.dll anywhere on the search path
  */
 #include <stdio.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "nfcinit_loader.h"
 
@@ -46,6 +50,49 @@ static int ends_with(const char* text, const char* end) {
   size_t text_length = strlen(text);
   size_t end_length = strlen(end);
   return text_length >= end_length && strcmp(text + text_length - end_length, end) == 0;
+}
+
+static int upper_equal(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    char x = (char)(*a >= 'a' && *a <= 'z' ? *a - 'a' + 'A' : *a);
+    char y = (char)(*b >= 'a' && *b <= 'z' ? *b - 'a' + 'A' : *b);
+    if (x != y) return 0;
+  }
+  return *a == *b;
+}
+
+static int upper_ends_with(const char* text, const char* end) {
+  size_t text_length = strlen(text);
+  size_t end_length = strlen(end);
+  return text_length >= end_length && upper_equal(text + text_length - end_length, end);
+}
+
+static int starts_with(const char* text, const char* start) {
+  return strncmp(text, start, strlen(start)) == 0;
+}
+
+/* The file name of this host, as the load messages call it. */
+static const char* host_name(void) {
+  static char path[MAX_PATH];
+  const char* name = path;
+  const char* at = path;
+  GetModuleFileNameA(NULL, path, MAX_PATH);
+  for (at = path; *at != '\0'; ++at)
+    if (*at == '\\') name = at + 1;
+  return name;
+}
+
+/* Nfcinit_Load_Message as a host prints it: one line, which must hold
+ * what; the text in detail. */
+static const char* check_message(const Nfcinit_Dll* dll, int line, const char* what, char* detail) {
+  static char message[NFCINIT_LOAD_MESSAGE_SIZE];
+  const int length = Nfcinit_Load_Message(dll, message, sizeof message);
+  check_at(__FILE__, line,
+           length == (int)strlen(message) && length > 20 && strchr(message, '\n') == NULL,
+           "the load message is not one line", message);
+  check_at(__FILE__, line, strstr(message, what) != NULL, what, message);
+  if (detail != NULL) strcpy(detail, message);
+  return message;
 }
 
 /* ---- the session ---- */
@@ -151,6 +198,15 @@ static int session(const char* trace_path) {
     return finish_checks();
   ok(ends_with(dll.path, "\\nfcinit.dll"), "path does not name the nfcinit.dll loaded");
   ok(dll.antenna != NULL, "the ANTINTERFACE.DLL loaded with nfcinit.dll is not known");
+  ok(upper_ends_with(dll.antenna_path, "\\ANTINTERFACE.DLL") && dll.antenna_path[1] == ':',
+     "antenna_path does not name the ANTINTERFACE.DLL loaded");
+  {
+    /* "Z:\...\nfcinit.dll is loaded, with Z:\...\ANTINTERFACE.DLL" */
+    char expected[2 * MAX_PATH + 20];
+    sprintf(expected, "%s is loaded, with %s", dll.path, dll.antenna_path);
+    ok(strcmp(check_message(&dll, __LINE__, " is loaded, with ", NULL), expected) == 0,
+       "the message after a load names another nfcinit.dll or ANTINTERFACE.DLL");
+  }
   set_trace =
       (Set_Trace_Function)(Nfcinit_Any_Function)GetProcAddress(dll.antenna, "Sim_Set_Trace");
   if (!ok(set_trace != NULL, "ANTINTERFACE.DLL is not the simulated module"))
@@ -170,6 +226,83 @@ static int session(const char* trace_path) {
   Nfcinit_Unload(&dll);
   Nfcinit_Unload(&dll);
   check_all_unset(&dll, __LINE__);
+
+  /* Loading into a dll that holds a load is refused and leaves that load
+   * as it was, so one unload leaves nothing loaded; a copy of a loaded dll
+   * holds no load of its own and loads afresh. */
+  ok(Nfcinit_Load(&dll, NULL) == NFCINIT_LOAD_OK, "the first load");
+  ok(Nfcinit_Load(&dll, NULL) == NFCINIT_LOAD_ALREADY_LOADED &&
+         dll.error == NFCINIT_LOAD_ALREADY_LOADED,
+     "a second load into the same dll was not refused");
+  ok(Nfcinit_Load(&dll, "nowhere\\nfcinit.dll") == NFCINIT_LOAD_ALREADY_LOADED,
+     "a load of a missing nfcinit.dll into a loaded dll was not refused");
+  ok(dll.DSL_REQ != NULL && dll.DSL_REQ(0) == 0x22, "the refused loads changed the one there was");
+  check_message(&dll, __LINE__,
+                " is loaded into this Nfcinit_Dll already; call Nfcinit_Unload before loading "
+                "into it again",
+                NULL);
+  {
+    Nfcinit_Dll copy = dll;
+    ok(Nfcinit_Load(&copy, NULL) == NFCINIT_LOAD_OK, "a copy of a loaded dll did not load");
+    Nfcinit_Unload(&copy);
+  }
+  ok(GetModuleHandleA("nfcinit.dll") != NULL, "the copy's unload took the first load too");
+  Nfcinit_Unload(&dll);
+  check_all_unset(&dll, __LINE__);
+  return finish_checks();
+}
+
+/* ---- a folder outside the ANSI code page ---- */
+
+static int copy_into(const WCHAR* folder, const WCHAR* name) {
+  WCHAR to[MAX_PATH];
+  if (wcslen(folder) + 1 + wcslen(name) >= MAX_PATH) return 0;
+  wcscpy(to, folder);
+  wcscat(to, L"\\");
+  wcscat(to, name);
+  return CopyFileW(name, to, FALSE) != 0;
+}
+
+/* nfcinit.dll and its ANTINTERFACE.DLL in a folder named in Japanese,
+ * loaded by its wide path; the ANSI one cannot name it. */
+static int wide(void) {
+  WCHAR name[MAX_PATH] = L"\x65e5\x672c\x8a9e-";
+  WCHAR folder[MAX_PATH];
+  WCHAR path[MAX_PATH];
+  WCHAR message[NFCINIT_LOAD_MESSAGE_SIZE];
+  char ansi[MAX_PATH];
+  BOOL lossy = FALSE;
+  Nfcinit_Dll dll;
+  int error = 0;
+  int i = 0;
+  /* A folder of each host's own: the C and C++ hosts run at once. */
+  const char* host = host_name();
+  for (i = 0; host[i] != '\0'; ++i) name[4 + i] = (WCHAR)(unsigned char)host[i];
+  name[4 + i] = 0;
+  GetFullPathNameW(name, MAX_PATH, folder, NULL);
+  CreateDirectoryW(folder, NULL);
+  ok(copy_into(folder, L"nfcinit.dll") && copy_into(folder, L"ANTINTERFACE.DLL"),
+     "cannot copy the DLLs into the folder");
+  wcscpy(path, folder);
+  wcscat(path, L"\\nfcinit.dll");
+  WideCharToMultiByte(CP_ACP, 0, path, -1, ansi, sizeof ansi, NULL, &lossy);
+  if (!ok(lossy, "the ANSI code page holds the folder's name: this proves nothing here"))
+    return finish_checks();
+
+  error = Nfcinit_LoadW(&dll, path);
+  if (check_at(__FILE__, __LINE__, error == NFCINIT_LOAD_OK, "the wide path did not load",
+               Nfcinit_Load_Error_Text(error))) {
+    ok(wcscmp(dll.wide_path, path) == 0, "wide_path is not the path loaded");
+    ok(strcmp(dll.path, ansi) == 0, "path is not the ANSI form of the path loaded");
+    ok(dll.DSL_REQ(0) == 0x22, "DSL_REQ did not reach the simulated module");
+    Nfcinit_Load_MessageW(&dll, message, NFCINIT_LOAD_MESSAGE_SIZE);
+    ok(wcsncmp(message, path, wcslen(path)) == 0 && wcsstr(message, L" is loaded, with ") != NULL,
+       "the wide message does not name the folder as it is");
+  }
+  Nfcinit_Unload(&dll);
+  check_all_unset(&dll, __LINE__);
+  ok(Nfcinit_Load(&dll, ansi) == NFCINIT_LOAD_DLL_MISSING,
+     "the ANSI form of the path named a file");
   return finish_checks();
 }
 
@@ -184,41 +317,54 @@ struct Failure_Case {
   const char* export_name;  /* for a missing or disagreeing export */
   const char* antenna_file; /* how antenna_path ends, for the antenna's faults */
   unsigned long windows_error;
+  const char* message; /* what Nfcinit_Load_Message says after the path at fault */
 };
 
 static const struct Failure_Case failure_cases[] = {
     {__LINE__, "lonely\\nfcinit.dll", NFCINIT_LOAD_DLL_MISSING, NFCINIT_IMAGE_MISSING, 0, NULL,
-     NULL, 0},
+     NULL, 0, " does not exist; give the path of nfcinit.dll"},
     {__LINE__, "x64-nfcinit\\nfcinit.dll", NFCINIT_LOAD_NOT_A_32BIT_DLL,
-     NFCINIT_IMAGE_OTHER_MACHINE, NFCINIT_MACHINE_AMD64, NULL, NULL, 0},
+     NFCINIT_IMAGE_OTHER_MACHINE, NFCINIT_MACHINE_AMD64, NULL, NULL, 0,
+     " is a 64-bit (x64) DLL, but HOST is 32-bit; use the 32-bit nfcinit.dll"},
     {__LINE__, "folder\\nfcinit.dll", NFCINIT_LOAD_NOT_A_32BIT_DLL, NFCINIT_IMAGE_FOLDER, 0, NULL,
-     NULL, 0},
+     NULL, 0, " is a folder, not a DLL; give the path of nfcinit.dll itself"},
     {__LINE__, "text\\nfcinit.dll", NFCINIT_LOAD_NOT_A_32BIT_DLL, NFCINIT_IMAGE_NOT_WINDOWS, 0,
-     NULL, NULL, 0},
+     NULL, NULL, 0, " is not a DLL at all; use the 32-bit nfcinit.dll"},
     {__LINE__, "program\\nfcinit.dll", NFCINIT_LOAD_NOT_A_32BIT_DLL, NFCINIT_IMAGE_PROGRAM,
-     NFCINIT_MACHINE_I386, NULL, NULL, 0},
+     NFCINIT_MACHINE_I386, NULL, NULL, 0, " is a program, not a DLL; use the 32-bit nfcinit.dll"},
     {__LINE__, "no-antenna\\nfcinit.dll", NFCINIT_LOAD_ANTENNA_MISSING, NFCINIT_IMAGE_MISSING, 0,
-     NULL, NULL, ERROR_MOD_NOT_FOUND},
+     NULL, NULL, ERROR_MOD_NOT_FOUND,
+     " needs ANTINTERFACE.DLL, which was not found beside it, beside HOST or on PATH; install "},
     {__LINE__, "x64-antenna\\nfcinit.dll", NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL,
-     NFCINIT_IMAGE_OTHER_MACHINE, NFCINIT_MACHINE_AMD64, NULL, "\\x64-antenna\\ANTINTERFACE.DLL",
-     0},
+     NFCINIT_IMAGE_OTHER_MACHINE, NFCINIT_MACHINE_AMD64, NULL, "\\x64-antenna\\ANTINTERFACE.DLL", 0,
+     " is a 64-bit (x64) DLL, but HOST is 32-bit; use the 32-bit ANTINTERFACE.DLL"},
     {__LINE__, "c-named-antenna\\nfcinit.dll", NFCINIT_LOAD_ANTENNA_WITHOUT_IMPORTS,
-     NFCINIT_IMAGE_MISSING, 0, NULL, "\\c-named-antenna\\ANTINTERFACE.DLL", 0},
+     NFCINIT_IMAGE_MISSING, 0, NULL, "\\c-named-antenna\\ANTINTERFACE.DLL", 0,
+     " does not export Ant_Send and Ant_Recv as nfcinit.dll imports them (" NFCINIT_ANT_SEND_IMPORT
+     ", " NFCINIT_ANT_RECV_IMPORT ")"},
     {__LINE__, "no-target\\nfcinit.dll", NFCINIT_LOAD_EXPORT_MISSING, NFCINIT_IMAGE_MISSING, 0,
-     NFCINIT_TARGET_EXPORT, NULL, 0},
+     NFCINIT_TARGET_EXPORT, NULL, 0,
+     " has no export " NFCINIT_TARGET_EXPORT ": it is not nfcinit.dll, or not one with all six "
+     "operations; install nfcinit.dll beside HOST"},
     {__LINE__, "swapped-ordinals\\nfcinit.dll", NFCINIT_LOAD_ORDINAL_MISMATCH,
-     NFCINIT_IMAGE_MISSING, 0, NFCINIT_DSL_REQ_EXPORT, NULL, 0},
+     NFCINIT_IMAGE_MISSING, 0, NFCINIT_DSL_REQ_EXPORT, NULL, 0,
+     ": " NFCINIT_DSL_REQ_EXPORT " and ordinal 4 lead to different functions: it is not "
+     "nfcinit.dll; install nfcinit.dll beside HOST"},
     {__LINE__, "refusing\\nfcinit.dll", NFCINIT_LOAD_WINDOWS_ERROR, NFCINIT_IMAGE_MISSING, 0, NULL,
-     NULL, ERROR_DLL_INIT_FAILED},
+     NULL, ERROR_DLL_INIT_FAILED, " (error 1114)"},
 };
 
-static int upper_equal(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    char x = (char)(*a >= 'a' && *a <= 'z' ? *a - 'a' + 'A' : *a);
-    char y = (char)(*b >= 'a' && *b <= 'z' ? *b - 'a' + 'A' : *b);
-    if (x != y) return 0;
+/* row's message with HOST replaced by this host's name. */
+static void expected_message(const struct Failure_Case* row, char* expected) {
+  const char* host = strstr(row->message, "HOST");
+  if (host == NULL) {
+    strcpy(expected, row->message);
+    return;
   }
-  return *a == *b;
+  memcpy(expected, row->message, (size_t)(host - row->message));
+  expected[host - row->message] = '\0';
+  strcat(expected, host_name());
+  strcat(expected, host + 4);
 }
 
 static void check_failure(const char* cases, const struct Failure_Case* row) {
@@ -255,6 +401,127 @@ static void check_failure(const char* cases, const struct Failure_Case* row) {
   check_at(__FILE__, row->line, row->windows_error == 0 || dll.windows_error == row->windows_error,
            "wrong Windows error", detail);
   check_all_unset(&dll, row->line);
+  {
+    /* The message starts with the path it is about: the antenna's for its
+     * faults (Windows' own refusal: "cannot load PATH"). */
+    char expected[400];
+    const char* message = NULL;
+    const char* about = row->antenna_file != NULL ? dll.antenna_path : dll.path;
+    expected_message(row, expected);
+    message = check_message(&dll, row->line, expected, detail);
+    if (row->error == NFCINIT_LOAD_WINDOWS_ERROR)
+      check_at(__FILE__, row->line,
+               starts_with(message, "cannot load ") && starts_with(message + 12, about),
+               "the message does not start with cannot load and the path", message);
+    else
+      check_at(__FILE__, row->line,
+               about[0] != '\0' && starts_with(message, about) &&
+                   starts_with(message + strlen(about), expected),
+               "the message does not start with the path at fault", message);
+  }
+}
+
+/* ---- paths too long ---- */
+
+/* A folder below hosts whose nfcinit.dll has a path of exactly
+ * MAX_PATH - 1 characters, with nfcinit.dll and ANTINTERFACE.DLL copied in
+ * from from (a case folder); its path, or "" when it cannot be made. */
+static const char* longest_folder(const char* from) {
+  static char folder[MAX_PATH];
+  char source[2 * MAX_PATH];
+  char target[2 * MAX_PATH];
+  size_t length = 0;
+  /* A folder of each host's own: the C and C++ hosts run at once. */
+  sprintf(source, "longest-%s", host_name());
+  GetFullPathNameA(source, MAX_PATH, folder, NULL);
+  CreateDirectoryA(folder, NULL);
+  length = strlen(folder);
+  /* Folder names of at most 200 characters, until "\\nfcinit.dll" ends
+   * at character 259. */
+  while (length + 1 + 12 < MAX_PATH - 1) {
+    size_t part = MAX_PATH - 1 - 12 - length - 1;
+    if (part > 200) part = 200;
+    folder[length] = '\\';
+    memset(folder + length + 1, 'n', part);
+    length += 1 + part;
+    folder[length] = '\0';
+    CreateDirectoryA(folder, NULL);
+  }
+  if (length + 12 != MAX_PATH - 1) return "";
+  sprintf(source, "%s\\nfcinit.dll", from);
+  sprintf(target, "%s\\nfcinit.dll", folder);
+  CopyFileA(source, target, FALSE);
+  sprintf(source, "%s\\ANTINTERFACE.DLL", from);
+  sprintf(target, "%s\\ANTINTERFACE.DLL", folder);
+  CopyFileA(source, target, FALSE);
+  return folder;
+}
+
+struct Long_Case {
+  int line;
+  const char* tail; /* after the longest folder */
+  int relative;     /* the path as given is relative to the current folder */
+  int wide;         /* through Nfcinit_LoadW */
+  int error;
+};
+
+static const struct Long_Case long_cases[] = {
+    {__LINE__, "\\nfcinit.dll", 0, 0, NFCINIT_LOAD_OK},                /* 259: fits */
+    {__LINE__, "\\nfcinit.dll", 0, 1, NFCINIT_LOAD_OK},                /* likewise, wide */
+    {__LINE__, "\\nfcinit.dll.old", 0, 0, NFCINIT_LOAD_PATH_TOO_LONG}, /* not cut to 259 */
+    {__LINE__, "\\nfcinit.dll.old", 0, 1, NFCINIT_LOAD_PATH_TOO_LONG},
+    {__LINE__, "\\nfcinit.dll.old", 1, 0, NFCINIT_LOAD_PATH_TOO_LONG}, /* its full form */
+};
+
+static void check_long(const char* folder, const struct Long_Case* row) {
+  char path[2 * MAX_PATH];
+  WCHAR wide_path[2 * MAX_PATH];
+  char detail[2 * MAX_PATH + 64];
+  char current[MAX_PATH];
+  const char* given = folder;
+  Nfcinit_Dll dll;
+  int error = 0;
+  int i = 0;
+  if (row->relative) {
+    /* From the current folder (hosts), whose path the long one starts with. */
+    GetCurrentDirectoryA(MAX_PATH, current);
+    given = folder + strlen(current) + 1;
+  }
+  sprintf(path, "%s%s", given, row->tail);
+  for (i = 0; path[i] != '\0'; ++i) wide_path[i] = (WCHAR)(unsigned char)path[i];
+  wide_path[i] = 0;
+  error = row->wide ? Nfcinit_LoadW(&dll, wide_path) : Nfcinit_Load(&dll, path);
+  sprintf(detail, "%u characters: code %d, %s", (unsigned)strlen(path), error, dll.path);
+  check_at(__FILE__, row->line, error == row->error, "wrong load result", detail);
+  if (row->error == NFCINIT_LOAD_OK) {
+    check_at(__FILE__, row->line,
+             strlen(dll.path) == MAX_PATH - 1 && ends_with(dll.path, row->tail),
+             "path is not the whole path loaded", dll.path);
+    Nfcinit_Unload(&dll);
+  } else {
+    /* Cut, and marked so; the message says what is wrong with it. */
+    char full[2 * MAX_PATH];
+    sprintf(full, "%s%s", folder, row->tail);
+    check_at(__FILE__, row->line,
+             strlen(dll.path) == MAX_PATH - 1 && ends_with(dll.path, "...") &&
+                 strncmp(dll.path, full, MAX_PATH - 4) == 0,
+             "path is not the start of the full path, cut", dll.path);
+    check_message(&dll, row->line,
+                  "... is too long: the path of nfcinit.dll must have fewer than 260 characters",
+                  NULL);
+  }
+  check_all_unset(&dll, row->line);
+}
+
+static void too_long(const char* cases) {
+  char from[MAX_PATH];
+  const char* folder = NULL;
+  size_t i = 0;
+  sprintf(from, "%s\\silent-antenna", cases);
+  folder = longest_folder(from);
+  if (!check_at(__FILE__, __LINE__, folder[0] != '\0', "cannot make the longest folder", from))
+    return;
+  for (i = 0; i < sizeof long_cases / sizeof long_cases[0]; ++i) check_long(folder, &long_cases[i]);
 }
 
 static int failures(const char* cases) {
@@ -262,8 +529,9 @@ static int failures(const char* cases) {
   int code = 0;
   for (i = 0; i < sizeof failure_cases / sizeof failure_cases[0]; ++i)
     check_failure(cases, &failure_cases[i]);
+  too_long(cases);
   /* Every code has its text; an unknown one says so. */
-  for (code = NFCINIT_LOAD_OK; code <= NFCINIT_LOAD_WINDOWS_ERROR; ++code)
+  for (code = NFCINIT_LOAD_OK; code <= NFCINIT_LOAD_PATH_TOO_LONG; ++code)
     ok(strcmp(Nfcinit_Load_Error_Text(code), Nfcinit_Load_Error_Text(-1)) != 0,
        "a load result without a text of its own");
   return finish_checks();
@@ -271,10 +539,16 @@ static int failures(const char* cases) {
 
 static int missing(void) {
   Nfcinit_Dll dll;
+  char expected[3 * MAX_PATH];
   const int error = Nfcinit_Load(&dll, NULL);
   ok(error == NFCINIT_LOAD_DLL_MISSING, "a load without any nfcinit.dll did not say so");
   ok(strcmp(dll.path, "nfcinit.dll") == 0, "path does not say which DLL was looked for");
   check_all_unset(&dll, __LINE__);
+  sprintf(expected,
+          "nfcinit.dll was not found beside %s, in the current folder or on PATH; put it beside %s",
+          host_name(), host_name());
+  ok(strcmp(check_message(&dll, __LINE__, "nfcinit.dll was not found", NULL), expected) == 0,
+     "the message of a search that found nothing");
   return finish_checks();
 }
 
@@ -282,6 +556,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "session") == 0) return session(argv[2]);
   if (argc == 3 && strcmp(argv[1], "failures") == 0) return failures(argv[2]);
   if (argc == 2 && strcmp(argv[1], "missing") == 0) return missing();
-  printf("usage: loader_host session TRACE | failures CASES | missing\n");
+  if (argc == 2 && strcmp(argv[1], "wide") == 0) return wide();
+  printf("usage: loader_host session TRACE | wide | failures CASES | missing\n");
   return 1;
 }

@@ -1,7 +1,9 @@
-# The tracer says why a real library cannot be used through
-# OutputDebugStringA too, once per tracer (cmake -P, from CTest): runs the
-# tracer test with Wine's debugstr channel on and counts its lines.
-#   -DWINE=path -DPROGRAM=tracer_test.exe -DCASES=name;name;...
+# The tracer says what it cannot do (use the real library, write the
+# trace) through OutputDebugStringA too, once per tracer (cmake -P, from
+# CTest): runs a tracer test with Wine's debugstr channel on and counts its
+# lines, one per case (NAME#N: N of them), and no others; for a case
+# NAME=TEXT one of them must say TEXT as well.
+#   -DWINE=path -DPROGRAM=tracer_test.exe -DCASES=name;name=text;name#2=text;...
 set(ENV{WINEDEBUG} "-all,+debugstr")
 execute_process(COMMAND ${WINE} ${PROGRAM} OUTPUT_QUIET ERROR_VARIABLE err
                 RESULT_VARIABLE code INPUT_FILE /dev/null)
@@ -9,23 +11,44 @@ execute_process(COMMAND ${WINE} ${PROGRAM} OUTPUT_QUIET ERROR_VARIABLE err
 string(REPLACE ";" "," err "${err}")
 string(REGEX MATCHALL "OutputDebugStringA \"nfcinit tracer: [^\n]*" lines "${err}")
 list(LENGTH lines count)
-list(LENGTH CASES expected)
+set(expected 0)
 set(failures)
-if(NOT count EQUAL expected)
-  list(APPEND failures "${count} debug lines, expected ${expected} (one per unusable case)")
-endif()
-foreach(name IN LISTS CASES)
+foreach(entry IN LISTS CASES)
+  string(FIND "${entry}" "=" equals)
+  set(name "${entry}")
+  set(text "")
+  if(equals GREATER 0)
+    string(SUBSTRING "${entry}" 0 ${equals} name)
+    math(EXPR equals "${equals} + 1")
+    string(SUBSTRING "${entry}" ${equals} -1 text)
+  endif()
+  set(lines_of_case 1)
+  if(name MATCHES "^(.*)#([0-9]+)$")
+    set(name "${CMAKE_MATCH_1}")
+    set(lines_of_case "${CMAKE_MATCH_2}")
+  endif()
+  math(EXPR expected "${expected} + ${lines_of_case}")
   set(found 0)
+  set(said FALSE)
   foreach(line IN LISTS lines)
     string(FIND "${line}" "\\\\cases\\\\${name}\\\\" at)
     if(at GREATER_EQUAL 0)
       math(EXPR found "${found} + 1")
+      string(FIND "${line}" "${text}" at)
+      if(at GREATER_EQUAL 0)
+        set(said TRUE)
+      endif()
     endif()
   endforeach()
-  if(NOT found EQUAL 1)
-    list(APPEND failures "case ${name}: ${found} debug lines, expected 1")
+  if(NOT found EQUAL lines_of_case)
+    list(APPEND failures "case ${name}: ${found} debug lines, expected ${lines_of_case}")
+  elseif(NOT said)
+    list(APPEND failures "case ${name}: no debug line says \"${text}\"")
   endif()
 endforeach()
+if(NOT count EQUAL expected)
+  list(APPEND failures "${count} debug lines, expected ${expected}")
+endif()
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}\n--- debug lines\n${lines}")

@@ -1,66 +1,35 @@
-// The tracing ANTINTERFACE.DLL as a host reaches it, under Wine: each case
-// gets a folder of its own with a copy of the tracer (a module of its
-// own, loaded fresh) and whatever stands in for the real antenna interface
-// there.  Run in the folder that holds tracer.dll, recording.dll and
-// other.dll.
+// The tracing ANTINTERFACE.DLL as a host reaches it, under Wine (see
+// tracer_host.h): unusable real libraries, transparency, threads.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "recording_antenna.h"
 #include "trace_format.h"
+#include "tracer_host.h"
 #include "wine_ok.h"
 
 namespace {
-
-typedef int(__stdcall* Ant_Function)(int, unsigned int, unsigned char*, int);
-
-struct Tracer_Under_Test {
-  HMODULE module = nullptr;
-  Ant_Function send = nullptr;
-  Ant_Function recv = nullptr;
-};
-
-std::string Full_Path(const std::string& path) {
-  char full[MAX_PATH] = {};
-  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return {full, length};
-}
-
-// A fresh folder for one case, with the tracer in it as ANTINTERFACE.dll.
-std::string Case_Folder(const std::string& name) {
-  CreateDirectoryA("cases", nullptr);
-  const std::string folder = Full_Path("cases\\" + name);
-  CreateDirectoryA(folder.c_str(), nullptr);
-  DeleteFileA((folder + "\\trace.txt").c_str());
-  DeleteFileA((folder + "\\ANTINTERFACE.orig.dll").c_str());
-  CopyFileA("tracer.dll", (folder + "\\ANTINTERFACE.dll").c_str(), FALSE);
-  return folder;
-}
 
 // Loads the case's tracer with its settings; real null leaves
 // NFCINIT_REAL_ANTENNA unset.
 Tracer_Under_Test Load_Tracer(const std::string& folder, const char* real) {
   SetEnvironmentVariableA("NFCINIT_TRACE_FILE", (folder + "\\trace.txt").c_str());
   SetEnvironmentVariableA("NFCINIT_REAL_ANTENNA", real);
-  Tracer_Under_Test tracer;
-  tracer.module = LoadLibraryA((folder + "\\ANTINTERFACE.dll").c_str());
-  if (tracer.module == nullptr) return tracer;
-  tracer.send = reinterpret_cast<Ant_Function>(
-      reinterpret_cast<void (*)()>(GetProcAddress(tracer.module, "?Ant_Send@@YGHHIPAEH@Z")));
-  tracer.recv = reinterpret_cast<Ant_Function>(
-      reinterpret_cast<void (*)()>(GetProcAddress(tracer.module, "?Ant_Recv@@YGHHIPAEH@Z")));
-  return tracer;
+  const std::string path = folder + "\\ANTINTERFACE.dll";
+  return Load_Tracer_At(std::wstring(path.begin(), path.end()));
 }
 
 bool Read_Trace(const std::string& folder, Parsed_Trace* trace, int line) {
   std::ifstream file(folder + "\\trace.txt", std::ios::binary);
-  const std::string error = Parse_Trace(file, trace);
-  return ok_at(__FILE__, line, error.empty(), "trace of %s: %s", folder.c_str(), error.c_str());
+  std::ostringstream text;
+  text << file.rdbuf();
+  return Parse_Trace_Text(text.str(), folder, trace, line);
 }
 
 void Write_File(const std::string& path, const void* bytes, std::size_t size) {
@@ -109,6 +78,9 @@ const Unusable_Case kUnusable[] = {
        CopyFileA("other.dll", (folder + "\\other.dll").c_str(), FALSE);
      },
      "other.dll does not export ?Ant_Send@@YGHHIPAEH@Z: it is not the antenna interface"},
+    {__LINE__, "folder", "a-folder",
+     [](const std::string& folder) { CreateDirectoryA((folder + "\\a-folder").c_str(), nullptr); },
+     "a-folder is a folder, not a DLL (named by NFCINIT_REAL_ANTENNA)"},
     {__LINE__, "itself", "ANTINTERFACE.dll", nullptr, "ANTINTERFACE.dll is this tracer itself"},
     {__LINE__, "copy-of-itself", nullptr,
      [](const std::string& folder) {
@@ -155,27 +127,10 @@ void Check_Unusable(const Unusable_Case& test) {
   FreeLibrary(tracer.module);
 }
 
-struct Recording {
-  HMODULE module = nullptr;
-  Recording_Script_Function script = nullptr;
-  Recording_Calls_Function calls = nullptr;
-  Recording_Most_Inside_Function most_inside = nullptr;
-};
-
 // The recording antenna as ANTINTERFACE.orig.dll of the case folder, the
 // tracer's default real library, loaded by the tracer's first transfer.
 Recording Find_Recording(const std::string& folder) {
-  Recording recording;
-  recording.module = GetModuleHandleA((folder + "\\ANTINTERFACE.orig.dll").c_str());
-  if (recording.module == nullptr) return recording;
-  const auto Bind = [&](const char* name) {
-    return reinterpret_cast<void (*)()>(GetProcAddress(recording.module, name));
-  };
-  recording.script = reinterpret_cast<Recording_Script_Function>(Bind("Recording_Script"));
-  recording.calls = reinterpret_cast<Recording_Calls_Function>(Bind("Recording_Calls"));
-  recording.most_inside =
-      reinterpret_cast<Recording_Most_Inside_Function>(Bind("Recording_Most_Inside"));
-  return recording;
+  return Bind_Recording(GetModuleHandleA((folder + "\\ANTINTERFACE.orig.dll").c_str()));
 }
 
 struct Exchange_Case {
@@ -300,6 +255,94 @@ void Check_Transparent() {
   }
 }
 
+// Arguments the real functions must get exactly as the host gave them,
+// however odd: sends longer than the 256 bytes a record shows, null
+// buffers, lengths no buffer holds, waits of 0 and -1 (no wait, and
+// forever for some modules) and extreme ones.
+struct Arguments_Case {
+  int line;
+  unsigned int length;  // of the send
+  bool null_frame;      // its buffer is null
+  int send_wait;
+  unsigned int maximum;  // of the receive
+  bool null_reply;       // its buffer is null
+  int recv_wait;
+  std::size_t shown;  // bytes the send's record shows
+};
+
+const Arguments_Case kArguments[] = {
+    {__LINE__, 300, false, 0, 255, false, -1, 256},
+    {__LINE__, 257, false, -1, 300, false, 0, 256},
+    {__LINE__, 4096, false, 2147483647, 0, false, -2147483647 - 1, 256},
+    {__LINE__, 256, false, 500, 1, false, 500, 256},
+    {__LINE__, 8, true, 0, 255, true, -1, 0},
+    {__LINE__, 0, true, -1, 0, true, 0, 0},
+    {__LINE__, 0, false, 0, 4294967295u, false, 0, 0},
+    {__LINE__, 4294967295u, true, -500, 4294967295u, true, -1, 0},
+};
+
+void Check_Arguments_Forwarded() {
+  set_context("arguments");
+  const std::string folder = Case_Folder("arguments");
+  CopyFileA("recording.dll", (folder + "\\ANTINTERFACE.orig.dll").c_str(), FALSE);
+  const Tracer_Under_Test tracer = Load_Tracer(folder, nullptr);
+  if (!ok(tracer.send != nullptr, "the tracer loads")) return;
+  static unsigned char frame[4096];
+  for (std::size_t i = 0; i < sizeof frame; ++i) frame[i] = static_cast<unsigned char>(i * 7);
+  frame[0] = 0xff;
+  ok(tracer.send(0, 3, frame, 500) == 3, "first send");  // loads the real library
+  const Recording recording = Find_Recording(folder);
+  if (!ok(recording.script != nullptr && recording.calls != nullptr, "the recording loads")) return;
+  const unsigned char reply[] = {0x03, 0x07, 0x00};
+  recording.script(7, 3, reply, sizeof reply, 0);
+  static unsigned char buffer[300];
+  int handle = 200;
+  for (const Arguments_Case& row : kArguments) {
+    ++handle;
+    unsigned char* const sent_buffer = row.null_frame ? nullptr : frame;
+    unsigned char* const reply_buffer = row.null_reply ? nullptr : buffer;
+    ok_at(__FILE__, row.line, tracer.send(handle, row.length, sent_buffer, row.send_wait) == 7,
+          "the send's result came back changed");
+    ok_at(__FILE__, row.line, tracer.recv(handle, row.maximum, reply_buffer, row.recv_wait) == 3,
+          "the receive's result came back changed");
+    Recorded_Call calls[64];
+    const long count = recording.calls(calls, 64);
+    if (!ok_at(__FILE__, row.line, count == 1 + 2 * (handle - 200), "%ld calls forwarded", count))
+      continue;
+    const Recorded_Call& sent = calls[count - 2];
+    const Recorded_Call& got = calls[count - 1];
+    ok_at(__FILE__, row.line,
+          sent.send && sent.handle == handle && sent.size == row.length &&
+              sent.buffer == sent_buffer && sent.wait == row.send_wait,
+          "Ant_Send reached the real one as length %u, buffer %p, wait %d", sent.size,
+          static_cast<void*>(sent.buffer), sent.wait);
+    ok_at(__FILE__, row.line,
+          !got.send && got.handle == handle && got.size == row.maximum &&
+              got.buffer == reply_buffer && got.wait == row.recv_wait,
+          "Ant_Recv reached the real one as maximum %u, buffer %p, wait %d", got.size,
+          static_cast<void*>(got.buffer), got.wait);
+  }
+  Parsed_Trace trace;
+  if (!Read_Trace(folder, &trace, __LINE__)) return;
+  const std::size_t expected_records = 1 + 2 * std::size(kArguments);
+  if (!ok(trace.transfers.size() == expected_records, "%u records, expected %u",
+          static_cast<unsigned>(trace.transfers.size()), static_cast<unsigned>(expected_records)))
+    return;
+  for (std::size_t i = 0; i < std::size(kArguments); ++i) {
+    const Arguments_Case& row = kArguments[i];
+    const Trace_Transfer& sent = trace.transfers[1 + 2 * i].transfer;
+    const Trace_Transfer& got = trace.transfers[2 + 2 * i].transfer;
+    ok_at(__FILE__, row.line,
+          sent.size == row.length && sent.wait == row.send_wait && sent.result == 7 &&
+              sent.bytes == Bytes(frame, frame + row.shown),
+          "the send's record: length %u, wait %d, %u bytes shown", sent.size, sent.wait,
+          static_cast<unsigned>(sent.bytes.size()));
+    ok_at(__FILE__, row.line,
+          got.size == row.maximum && got.wait == row.recv_wait && got.result == 3,
+          "the receive's record: maximum %u, wait %d, result %d", got.size, got.wait, got.result);
+  }
+}
+
 constexpr int kCallsPerThread = 40;
 
 struct Thread_Work {
@@ -382,6 +425,7 @@ void Check_Threads() {
 int main() {
   for (const Unusable_Case& test : kUnusable) Check_Unusable(test);
   Check_Transparent();
+  Check_Arguments_Forwarded();
   Check_Threads();
   return finish_checks();
 }

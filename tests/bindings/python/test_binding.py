@@ -72,6 +72,29 @@ def test_a_module_status_is_a_value_and_minus_one_an_exception(traced):
         traced.nfc.dep_req(0, 0, 0, b"\x01\x02")
 
 
+# Every operation, by its own way of returning: a failed transfer (the
+# library's -1) is raised, never handed back.
+EVERY_OPERATION = [
+    ("Find_Target", lambda nfc: nfc.find_target(0, 0, 0, 0, 0, 0, 0, 0)),
+    ("DEP_REQ", lambda nfc: nfc.dep_req(0, 0, 0, b"\x01")),
+    ("RLS_REQ", lambda nfc: nfc.rls_req(0, 0)),
+    ("DSL_REQ", lambda nfc: nfc.dsl_req()),
+    ("WUP_REQ", lambda nfc: nfc.wup_req()),
+    ("Target", lambda nfc: nfc.target()),
+]
+
+
+@pytest.mark.parametrize("fault", ["reply=none", "send=refuse"])
+@pytest.mark.parametrize("operation, call", EVERY_OPERATION,
+                         ids=[operation for operation, _ in EVERY_OPERATION])
+def test_every_operation_raises_transfer_failed_for_minus_one(traced, operation, call, fault):
+    configure(fault)
+    with pytest.raises(nfcinit.TransferFailed) as failure:
+        call(traced.nfc)
+    assert failure.value.operation == operation
+    assert len(traced.frames()) >= 1  # the library sent its frame: the -1 is the transfer's
+
+
 def test_target_copies_the_whole_reply_out(traced):
     traced.nfc.find_target(0, 0, 0, 0, 0, 0, 0, 0)
     status, reply = traced.nfc.target()
