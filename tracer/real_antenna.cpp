@@ -6,14 +6,16 @@
 #include <iterator>
 #include <vector>
 
+#include "devtool_names.h"
+
 const char kTracerMark[] = "nfcinit tracing ANTINTERFACE.DLL: forwards to the real one";
 
 namespace {
 
 constexpr char kAntSend[] = "?Ant_Send@@YGHHIPAEH@Z";
 constexpr char kAntRecv[] = "?Ant_Recv@@YGHHIPAEH@Z";
-constexpr char kRenamed[] = "ANTINTERFACE.orig.dll";
-constexpr char kVariable[] = "NFCINIT_REAL_ANTENNA";
+constexpr char kRenamed[] = NFCINIT_RENAMED_ANTENNA;
+constexpr char kVariable[] = NFCINIT_REAL_ANTENNA_VARIABLE;
 
 std::string Module_Path(HMODULE module) {
   char path[MAX_PATH] = {};
