@@ -1,11 +1,10 @@
 #include "check.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
-#include <system_error>
 
 #include "devtool_names.h"
+#include "file_kind.h"
 #include "messages.h"
 #include "outcome.h"
 #include "settings.h"
@@ -53,12 +52,11 @@ void Check_Simulator_Settings(const Antenna_Kind& antenna, Check_Report* report)
     report->Line(name + ": " + Quoted(text) + ": good");
     return;
   }
-  std::error_code error;
-  const auto type = std::filesystem::status(settings.replay, error).type();
-  if (type == std::filesystem::file_type::not_found)
+  const File_Kind kind = Kind_Of_File(settings.replay);
+  if (kind == File_Kind::kNothing)
     report->Problem(name + ": replay=" + settings.replay +
                     ": no such file; name a recorded trace, or unset " + name);
-  else if (type == std::filesystem::file_type::directory)
+  else if (kind == File_Kind::kFolder)
     report->Problem(name + ": replay=" + settings.replay +
                     " is a folder; name a recorded trace, or unset " + name);
   else

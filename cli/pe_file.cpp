@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
+
+#include "file_kind.h"
 
 namespace {
 
@@ -137,12 +137,14 @@ bool Read_Exports(Reader& reader, const std::vector<Section>& sections, std::uin
 
 Pe_File Read_Pe_File(const std::string& path) {
   Pe_File file;
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return file;
-  if (status.type() == std::filesystem::file_type::directory) {
-    file.kind = Pe_Kind::kFolder;
-    return file;
+  switch (Kind_Of_File(path)) {
+    case File_Kind::kNothing:
+      return file;
+    case File_Kind::kFolder:
+      file.kind = Pe_Kind::kFolder;
+      return file;
+    case File_Kind::kOther:
+      break;
   }
   Reader reader(path);
   if (!reader.Opened()) {
