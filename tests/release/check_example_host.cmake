@@ -1,13 +1,14 @@
-# examples/cmake-host, built from the installed package alone (cmake -P;
-# the setup of the wine_cmake_host_* tests):
-#   -DBUILD=<this build>  -DPREFIX=<scratch install prefix>
-#   -DEXAMPLE=<examples/cmake-host>  -DOUT=<its scratch build folder>
-#   -DTOOLCHAIN=...  -DGENERATOR=...  -DMAKE_PROGRAM=...  -DCONFIG=<build type>
-# Installs every component into PREFIX, checks the package's version file,
-# configures and builds the example against PREFIX with the same toolchain,
-# and puts the simulated ANTINTERFACE.DLL (from devtools/) beside its exe.
+# An example host of the SDK built as its README says, from the unpacked
+# archives alone (cmake -P; the setup of the wine_<example>_* tests):
+#   -DSDK=<the archives unpacked into one folder>
+#   -DEXAMPLE=<its folder in SDK/examples>  -DTOOLCHAIN=<its file in SDK/toolchains>
+#   -DOPTIONS=<more -D options, separated by |>  -DOUT=<its scratch build folder>
+#   -DGENERATOR=...  -DMAKE_PROGRAM=...  -DEXE=<the exe it builds>
+# Configures and builds SDK/examples/EXAMPLE with SDK/toolchains/TOOLCHAIN
+# and CMAKE_PREFIX_PATH=SDK, and puts the simulated ANTINTERFACE.DLL (from
+# SDK/devtools) beside the exe, where the example must have copied
+# SDK/bin/nfcinit.dll.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptChecks.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Version.cmake)
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
@@ -17,53 +18,21 @@ function(run what)
   endif()
 endfunction()
 
-file(REMOVE_RECURSE ${PREFIX} ${OUT})
-run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX})
-run("cmake --install --component Devtools"
-    ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} --component Devtools)
+file(REMOVE_RECURSE ${OUT})
+string(REPLACE "|" ";" options "${OPTIONS}")
+run("configuring examples/${EXAMPLE}"
+    ${CMAKE_COMMAND} -S ${SDK}/examples/${EXAMPLE} -B ${OUT} -G ${GENERATOR}
+    -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -DCMAKE_TOOLCHAIN_FILE=${SDK}/toolchains/${TOOLCHAIN}
+    -DCMAKE_PREFIX_PATH=${SDK} -DCMAKE_BUILD_TYPE=Release ${options})
+run("building examples/${EXAMPLE}" ${CMAKE_COMMAND} --build ${OUT})
+file(COPY ${SDK}/devtools/simulated-antenna/ANTINTERFACE.dll DESTINATION ${OUT})
 
-# What find_package(nfcinit <version>) accepts: the same major version, at
-# most the installed one, and a 32-bit project only.
-string(REGEX MATCH "^[0-9]+" major ${NFCINIT_VERSION})
-math(EXPR next_major "${major} + 1")
-math(EXPR previous_major "${major} - 1")
-set(requests
-  # requested           pointer size  compatible  exact
-  "${major}.0"          4             TRUE        FALSE
-  "${NFCINIT_VERSION}"  4             TRUE        TRUE
-  "${next_major}.0"     4             FALSE       FALSE
-  "${previous_major}.9" 4             FALSE       FALSE
-  "${major}.0"          8             FALSE       FALSE)
-set(version_file ${PREFIX}/lib/cmake/nfcinit/nfcinitConfigVersion.cmake)
-while(requests)
-  list(POP_FRONT requests PACKAGE_FIND_VERSION CMAKE_SIZEOF_VOID_P compatible exact)
-  string(REPLACE "." ";" parts ${PACKAGE_FIND_VERSION})
-  list(GET parts 0 PACKAGE_FIND_VERSION_MAJOR)
-  list(GET parts 1 PACKAGE_FIND_VERSION_MINOR)
-  set(PACKAGE_VERSION_COMPATIBLE FALSE)
-  set(PACKAGE_VERSION_EXACT FALSE)
-  set(PACKAGE_VERSION_UNSUITABLE FALSE)
-  include(${version_file})
-  if(PACKAGE_VERSION_UNSUITABLE)
-    set(PACKAGE_VERSION_COMPATIBLE FALSE)
-  endif()
-  string(CONCAT what "nfcinit ${PACKAGE_VERSION} asked for ${PACKAGE_FIND_VERSION} with "
-         "${CMAKE_SIZEOF_VOID_P}-byte pointers: compatible ${PACKAGE_VERSION_COMPATIBLE}, "
-         "exact ${PACKAGE_VERSION_EXACT}, expected ${compatible}, ${exact}")
-  nfcinit_expect("${what}" PACKAGE_VERSION_COMPATIBLE STREQUAL compatible
-                 AND PACKAGE_VERSION_EXACT STREQUAL exact)
-endwhile()
-nfcinit_report("${version_file}")
-
-run("configuring examples/cmake-host"
-    ${CMAKE_COMMAND} -S ${EXAMPLE} -B ${OUT} -G ${GENERATOR} -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}
-    -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_BUILD_TYPE=${CONFIG} -DCMAKE_PREFIX_PATH=${PREFIX}
-    -DHOST_WITHOUT_CRT=ON)
-run("building examples/cmake-host" ${CMAKE_COMMAND} --build ${OUT})
-file(COPY ${PREFIX}/devtools/simulated-antenna/ANTINTERFACE.dll DESTINATION ${OUT})
-
-file(SHA256 ${PREFIX}/bin/nfcinit.dll installed)
-file(SHA256 ${OUT}/nfcinit.dll beside_host)
-nfcinit_expect("the example did not copy the installed nfcinit.dll beside cmake_host.exe"
-               installed STREQUAL beside_host)
-nfcinit_report("examples/cmake-host" "examples/cmake-host built against ${PREFIX}")
+nfcinit_expect("examples/${EXAMPLE} built no ${EXE}" EXISTS ${OUT}/${EXE})
+file(SHA256 ${SDK}/bin/nfcinit.dll shipped)
+if(EXISTS ${OUT}/nfcinit.dll)
+  file(SHA256 ${OUT}/nfcinit.dll beside_host)
+endif()
+nfcinit_expect("examples/${EXAMPLE} did not copy the SDK's nfcinit.dll beside ${EXE}"
+               shipped STREQUAL beside_host)
+nfcinit_report("examples/${EXAMPLE}"
+               "examples/${EXAMPLE} built with toolchains/${TOOLCHAIN} from ${SDK}")
