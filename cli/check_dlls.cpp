@@ -135,8 +135,9 @@ struct Examined {
 };
 
 // The first line of what the file at path is; false, with the problem,
-// unless it is a 32-bit DLL.  what: the file nfcinit.exe needs there.
-bool Describe(const Pe_File& file, const std::string& path, const std::string& what,
+// unless it is a 32-bit DLL.  what: the file nfcinit.exe needs there;
+// named: given with --dll rather than found.
+bool Describe(const Pe_File& file, const std::string& path, const std::string& what, bool named,
               Version_Resource* version, Check_Report* report) {
   const std::string fix = "; use the 32-bit " + what;
   switch (file.kind) {
@@ -144,7 +145,9 @@ bool Describe(const Pe_File& file, const std::string& path, const std::string& w
       report->Problem(path + " does not exist");
       return false;
     case Pe_Kind::kFolder:
-      report->Problem(path + " is a folder, not a DLL; move it away from there");
+      report->Problem(named ? "--dll: " + path + " is a folder, not a DLL; give the path of " +
+                                  what + " itself"
+                            : path + " is a folder, not a DLL; move it away from there");
       return false;
     case Pe_Kind::kUnreadable:
       report->Problem(path + " cannot be opened to be read");
@@ -242,7 +245,7 @@ Examined Examine_Antenna(const std::string& path, Check_Report* report) {
   Examined examined;
   const Pe_File file = Read_Pe_File(path);
   Version_Resource version;
-  if (!Describe(file, path, kAntenna, &version, report)) return examined;
+  if (!Describe(file, path, kAntenna, false, &version, report)) return examined;
   examined.usable = Check_Antenna_Exports(file, path, report);
   if (version.internal_name == NFCINIT_TRACER_INTERNAL_NAME) {
     examined.tool = Tool::kTracer;
@@ -384,8 +387,8 @@ Antenna_Kind Check_Libraries(const Host_Options& options, Check_Report* report) 
   if (Exists(dll)) {
     const Pe_File file = Read_Pe_File(dll);
     Version_Resource version;
-    usable =
-        Describe(file, dll, "nfcinit.dll", &version, report) && Check_Operations(file, dll, report);
+    usable = Describe(file, dll, "nfcinit.dll", !options.dll_path.empty(), &version, report) &&
+             Check_Operations(file, dll, report);
   }
 
   // ANTINTERFACE.DLL, as Windows looks for it on behalf of nfcinit.dll.

@@ -111,7 +111,8 @@ std::string Usage_Text() {
   text +=
       "\n"
       "exit codes: 0 success, 1 module status, 2 failed transfer, 3 usage error,\n"
-      "            4 nfcinit.dll or ANTINTERFACE.DLL cannot be used,\n"
+      "            4 nfcinit.dll or ANTINTERFACE.DLL cannot be used (or check found\n"
+      "            a problem),\n"
       "            5 standard output could not be written\n"
       "\n"
       "Each nfcinit process talks to a module of its own: chain operations with\n"

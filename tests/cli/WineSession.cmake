@@ -215,6 +215,9 @@ nfcinit_wine_case(check_a_missing_nfcinit_dll ${cases}/lonely 4 ARGUMENTS check
   EXPECT "STDOUT_REGEX=\nnfcinit.dll: not found\n  problem: nfcinit.dll was not found beside nfcinit.exe"
          "STDERR_REGEX=^nfcinit: check: nfcinit.dll was not found [^\n]* \\(and 1 more above\\)\n$"
          ${one_line})
+nfcinit_wine_case(check_a_folder_as_nfcinit_dll ${cases}/folder 4 ARGUMENTS check
+  EXPECT "STDERR_REGEX=^nfcinit: check: [^\n]*folder.nfcinit.dll is a folder, not a DLL[;] move it away from there"
+         ${one_line})
 nfcinit_wine_case(check_a_64_bit_nfcinit_dll ${cases}/x64-nfcinit 4 ARGUMENTS check
   EXPECT "STDERR_REGEX=^nfcinit: check: [^\n]*x64-nfcinit.nfcinit.dll is a 64-bit \\(x64\\) DLL, but nfcinit.exe is 32-bit"
          ${one_line})
