@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "devtool_names.h"
 #include "outcome.h"
 #include "settings.h"
 #include "trace_frames.h"
@@ -22,24 +23,28 @@ void Record_Trace_Frame(const char* line, void* context) {
   (sent ? record.sent : record.received) = frame;
 }
 
-// The simulated module reads NFCINIT_SIM at its first transfer and, when
-// it is bad, fails every transfer.  Checked here first, a bad setting is
-// the usage error it is, before any transfer.
-void Check_Simulator_Settings() {
-  const char* text = std::getenv("NFCINIT_SIM");
-  if (text == nullptr) return;
+}  // namespace
+
+std::string Simulator_Settings_Problem() {
+  const char* text = std::getenv(NFCINIT_SIM_VARIABLE);
+  if (text == nullptr) return "";
   Sim_Settings settings;
   const std::string error = Parse_Settings(text, &settings);
-  if (!error.empty())
-    throw Settings_Error("bad NFCINIT_SIM setting: " + error + "; fix it, or unset NFCINIT_SIM");
+  if (error.empty()) return "";
+  return "bad " NFCINIT_SIM_VARIABLE " setting: " + error +
+         "; fix it, or unset " NFCINIT_SIM_VARIABLE;
 }
-
-}  // namespace
 
 const Nfcinit_Library& Host::Library() {
   if (library_) return *library_;
   Nfcinit_Library library = Load_Nfcinit_Library(options_.dll_path);
-  if (library.set_trace != nullptr) Check_Simulator_Settings();
+  // The simulated module reads NFCINIT_SIM at its first transfer and, when
+  // it is bad, fails every transfer.  Checked here first, a bad setting is
+  // the usage error it is, before any transfer.
+  if (library.set_trace != nullptr) {
+    const std::string problem = Simulator_Settings_Problem();
+    if (!problem.empty()) throw Settings_Error(problem);
+  }
   if (options_.trace) {
     if (library.set_trace == nullptr)
       throw Setup_Error(

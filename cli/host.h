@@ -28,6 +28,10 @@ struct Operation_Record {
   std::optional<Bytes> copied;    // Target's reply, as copied out
 };
 
+// What is wrong with NFCINIT_SIM, as the one line nfcinit prints ("bad
+// NFCINIT_SIM setting: ..."); "" when it is unset or good.
+std::string Simulator_Settings_Problem();
+
 class Host {
  public:
   explicit Host(Host_Options options) : options_(std::move(options)) {}

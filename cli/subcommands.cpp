@@ -56,6 +56,13 @@ const Subcommand kSubcommands[] = {
      "          anything else as a reply\n"
      "  --command, --reply   read it as told\n",
      "nfcinit decode 08 21 03 11 22 aa bb cc", &Decode_Command, true},
+    {"check", "", "say what would be used, and what keeps it from working",
+     "  Which nfcinit.dll and ANTINTERFACE.DLL would be loaded and from where,\n"
+     "  what each is (32 or 64 bits, version, exports), what stands behind the\n"
+     "  tracing ANTINTERFACE.DLL, and whether NFCINIT_SIM, NFCINIT_REAL_ANTENNA\n"
+     "  and NFCINIT_TRACE_FILE are good.  It calls no operation, so no frame is\n"
+     "  sent.  Exits with 0 when everything is usable, else with 4.\n",
+     "nfcinit check", &Check_Command, false},
     {"help", "[SUBCOMMAND|TOPIC]", "show this text, one subcommand's, or a topic's", "",
      "nfcinit help dep", &Help_Command, true},
     {"version", "", "show the version of nfcinit (and of nfcinit.dll on Windows)", "",
@@ -104,7 +111,8 @@ std::string Usage_Text() {
   text +=
       "\n"
       "exit codes: 0 success, 1 module status, 2 failed transfer, 3 usage error,\n"
-      "            4 nfcinit.dll or ANTINTERFACE.DLL cannot be used,\n"
+      "            4 nfcinit.dll or ANTINTERFACE.DLL cannot be used (or check found\n"
+      "            a problem),\n"
       "            5 standard output could not be written\n"
       "\n"
       "Each nfcinit process talks to a module of its own: chain operations with\n"

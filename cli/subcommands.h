@@ -23,6 +23,8 @@ Outcome Run_Command(Host& host, const Words& words);
 // run --from-trace FILE (from_trace.cpp).
 Outcome Run_From_Trace(Host& host, const Words& words);
 Outcome Decode_Command(Host& host, const Words& words);
+// check.cpp
+Outcome Check_Command(Host& host, const Words& words);
 Outcome Help_Command(Host& host, const Words& words);
 Outcome Version_Command(Host& host, const Words& words);
 

@@ -8,25 +8,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
-namespace {
+#include "version_resource.h"
 
-// The file version in the DLL's version resource, "1.0.0.0"; "" without one.
-std::string File_Version(const std::string& path) {
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
-  if (size == 0) return "";
-  std::string data(size, '\0');
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return "";
-  VS_FIXEDFILEINFO* info = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &length) ||
-      info == nullptr || length < sizeof *info)
-    return "";
-  return std::to_string(HIWORD(info->dwFileVersionMS)) + "." +
-         std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
-         std::to_string(HIWORD(info->dwFileVersionLS)) + "." +
-         std::to_string(LOWORD(info->dwFileVersionLS));
-}
+namespace {
 
 // "nfcinit.dll 1.0.0.0: Z:\app\nfcinit.dll", for the DLL an operation of
 // library lies in.
@@ -40,9 +24,9 @@ std::string Library_Line(const Nfcinit_Library& library) {
   char path[MAX_PATH] = {};
   const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
   const std::string file(path, length);
-  const std::string version = File_Version(file);
-  if (version.empty()) return "nfcinit.dll: " + file + " has no version resource";
-  return "nfcinit.dll " + version + ": " + file;
+  const Version_Resource version = Read_Version_Resource(file);
+  if (!version.present) return "nfcinit.dll: " + file + " has no version resource";
+  return "nfcinit.dll " + version.file_version + ": " + file;
 }
 
 }  // namespace

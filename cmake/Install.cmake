@@ -1,9 +1,12 @@
 # What cmake --install puts where, in components (windows build):
 #   Runtime       bin/nfcinit.dll
-#   Development   lib/nfcinit.lib, include/ (every header), lib/cmake/nfcinit/
+#   Development   lib/nfcinit.lib, include/ (every header), lib/cmake/nfcinit/,
+#                 bindings/, toolchains/ (sdk/toolchains: for building hosts)
 #   Symbols       bin/nfcinit.pdb (builds with debug information)
-#   Documentation README.md, LICENSE, CHANGELOG.md     } only when named
-#   Devtools      devtools/...                         } (cpack, --component)
+#   Documentation README.md (sdk/README.md), LICENSE,  } only when named
+#                 CHANGELOG.md, docs/ (the user docs), } (cpack, --component)
+#                 examples/                            }
+#   Devtools      devtools/...                         }
 # A plain cmake --install gives the first three.  Development tools are
 # installed under devtools/ only (sim/, cli/, each with COMPONENT Devtools
 # EXCLUDE_FROM_ALL), never beside nfcinit.dll: a host loads its
@@ -54,9 +57,34 @@ install(FILES ${CMAKE_BINARY_DIR}/package/nfcinitConfig.cmake
               ${CMAKE_BINARY_DIR}/package/nfcinitConfigVersion.cmake
         DESTINATION ${package_dir} COMPONENT Development)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk/toolchains/ DESTINATION toolchains
+        COMPONENT Development)
+
+# The SDK's own README, sdk/README.md, is the archive's README.md.  In the
+# sources it lies one folder below the root, so each of its relative links
+# loses one "../" here; the rest of sdk/ lands at the root too.
+set(sdk_readme ${PROJECT_SOURCE_DIR}/sdk/README.md)
+file(READ ${sdk_readme} text)
+string(REGEX REPLACE "(\\]\\(|\\]: )\\.\\./" "\\1" text "${text}")
+file(WRITE ${CMAKE_BINARY_DIR}/sdk/README.md.new "${text}")
+file(COPY_FILE ${CMAKE_BINARY_DIR}/sdk/README.md.new ${CMAKE_BINARY_DIR}/sdk/README.md
+     ONLY_IF_DIFFERENT)
+file(REMOVE ${CMAKE_BINARY_DIR}/sdk/README.md.new)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sdk_readme})
+install(FILES ${CMAKE_BINARY_DIR}/sdk/README.md ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION . COMPONENT Documentation EXCLUDE_FROM_ALL)
+# The user docs: what a host developer reads.  Those for contributors
+# (building.md, testing.md, performance.md) stay in the sources.
+set(user_docs operations binding cli simulated-module tracer trace-format)
+list(TRANSFORM user_docs PREPEND ${PROJECT_SOURCE_DIR}/docs/)
+list(TRANSFORM user_docs APPEND .md)
+install(FILES ${user_docs} DESTINATION docs COMPONENT Documentation EXCLUDE_FROM_ALL)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples
+        COMPONENT Documentation EXCLUDE_FROM_ALL)
 unset(package_dir)
+unset(sdk_readme)
+unset(text)
+unset(user_docs)
 unset(versioned_bindings)
 unset(versioned_excluded)

@@ -18,6 +18,7 @@
 #endif
 
 #include "commands.h"
+#include "devtool_names.h"
 #include "replay.h"
 #include "settings.h"
 #include "simulated_module.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr char kSettingsVariable[] = "NFCINIT_SIM";
+constexpr char kSettingsVariable[] = NFCINIT_SIM_VARIABLE;
 
 using Clock = std::chrono::steady_clock;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "devtool_names.h"
 #include "paths.h"
 #include "report.h"
 
@@ -16,8 +17,8 @@ namespace {
 
 constexpr char kAntSend[] = "?Ant_Send@@YGHHIPAEH@Z";
 constexpr char kAntRecv[] = "?Ant_Recv@@YGHHIPAEH@Z";
-constexpr char kRenamed[] = "ANTINTERFACE.orig.dll";
-constexpr char kVariable[] = "NFCINIT_REAL_ANTENNA";
+constexpr char kRenamed[] = NFCINIT_RENAMED_ANTENNA;
+constexpr char kVariable[] = NFCINIT_REAL_ANTENNA_VARIABLE;
 constexpr char kMarkSection[8] = {'.', 'n', 'f', 'c', 't', 'r', 'c', 0};
 
 // A PE image has at most 96 sections.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "devtool_names.h"
 #include "nfcinit.h"
 #include "paths.h"
 #include "real_antenna.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-constexpr char kTraceVariable[] = "NFCINIT_TRACE_FILE";
-constexpr char kDefaultTraceName[] = "nfcinit-trace.txt";
+constexpr char kTraceVariable[] = NFCINIT_TRACE_FILE_VARIABLE;
+constexpr char kDefaultTraceName[] = NFCINIT_DEFAULT_TRACE_NAME;
 
 struct Tracer {
   Real_Antenna real;

@@ -1,11 +1,12 @@
 # Bash completion for nfcinit and nfcinit.exe: subcommands, options, and
-# file names where a file is asked for (run FILE, --dll PATH).  Installed
+# file names where a file is asked for (run FILE, run --from-trace TRACE,
+# --dll PATH).  Installed
 # to share/bash-completion/completions; or source it from ~/.bashrc.
 
 _nfcinit() {
   local current=${COMP_WORDS[COMP_CWORD]}
   local previous=${COMP_WORDS[COMP_CWORD - 1]}
-  local subcommands="find-target dep dsl wup rls target session run decode help version"
+  local subcommands="find-target dep dsl wup rls target session run decode check help version"
   local topics="settings status"
   local options="--trace --json --handle --keep-going -k --help -h --version"
   # Only nfcinit.exe loads nfcinit.dll.
@@ -40,6 +41,7 @@ _nfcinit() {
   if [[ $current == -* ]]; then
     local more=""
     [[ $subcommand == decode ]] && more="--command --reply"
+    [[ $subcommand == run ]] && ((position == 0)) && more="--from-trace"
     mapfile -t COMPREPLY < <(compgen -W "$options $more" -- "$current")
     return
   fi
@@ -52,7 +54,8 @@ _nfcinit() {
       if ((position == 0)); then
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$current")
-        [[ -z $current || $current == - ]] && COMPREPLY+=(-)
+        # A trace is a file; a script may also come from standard input.
+        [[ $previous != --from-trace && ( -z $current || $current == - ) ]] && COMPREPLY+=(-)
       fi
       ;;
   esac

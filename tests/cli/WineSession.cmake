@@ -125,3 +125,65 @@ nfcinit_wine_case(swapped_ordinals ${cases}/folder 4
 nfcinit_wine_case(refusing_dll ${cases}/folder 4 ARGUMENTS --dll ../refusing/nfcinit.dll dsl
   EXPECT "STDERR_REGEX=^nfcinit: cannot load [^\n]*refusing.nfcinit.dll: [^\n]+ \\(error 1114\\)\n$"
          ${one_line})
+
+# nfcinit.exe check: which DLLs would be loaded, what each is, what stands
+# behind the tracer; 0 when all is usable, else 4 with the first problem.
+set(check_dll "nfcinit.dll: [^\n]*\n  found beside nfcinit.exe\n  a 32-bit \\(x86\\) DLL, version 1[.][0-9.]+: nfcinit: [^\n]*\n  exports the six operations, each at its ordinal\n")
+nfcinit_wine_case(check_the_simulated_session ${session} 0 ARGUMENTS check
+  EXPECT "STDOUT_REGEX=^nfcinit.exe [^\n]*simulated-session.nfcinit.exe\n\n${check_dll}\nANTINTERFACE.DLL: [^\n]*simulated-session.ANTINTERFACE.dll\n  found beside nfcinit.exe\n  a 32-bit \\(x86\\) DLL, version [^\n]*\n  exports Ant_Send and Ant_Recv as nfcinit.dll imports them, and Sim_Set_Trace\n  the simulated module: [^\n]*\n\nloading:\n  Windows loads nfcinit.dll and its ANTINTERFACE.DLL; no operation was called\n.*\ncheck: everything above is usable\n$"
+         STDERR_LINES=0)
+nfcinit_wine_case(check_a_missing_antenna ${cases}/no-antenna 4 ARGUMENTS check
+  EXPECT "STDOUT_REGEX=${check_dll}\nANTINTERFACE.DLL: not found\n  problem: ANTINTERFACE.DLL was not found beside nfcinit.exe, in the system and Windows folders, in the current folder or on PATH[;]"
+         "STDERR_REGEX=^nfcinit: check: ANTINTERFACE.DLL was not found beside nfcinit.exe[^\n]*\n$"
+         ${one_line})
+nfcinit_wine_case(check_a_64_bit_antenna ${cases}/x64-antenna 4 ARGUMENTS check
+  EXPECT "STDOUT_REGEX=\nANTINTERFACE.DLL: [^\n]*x64-antenna.ANTINTERFACE.DLL\n  found beside nfcinit.exe\n  a 64-bit \\(x64\\) DLL, without a version resource\n  problem: "
+         "STDERR_REGEX=^nfcinit: check: [^\n]*x64-antenna.ANTINTERFACE.DLL is a 64-bit \\(x64\\) DLL, but nfcinit.exe is 32-bit[;] use the 32-bit ANTINTERFACE.DLL\n$"
+         ${one_line})
+nfcinit_wine_case(check_a_text_antenna ${cases}/text-antenna 4 ARGUMENTS check
+  EXPECT "STDOUT_REGEX=\nANTINTERFACE.DLL: [^\n]*text-antenna.ANTINTERFACE.DLL\n  found beside nfcinit.exe\n  problem: [^\n]*is not a DLL at all"
+         "STDERR_REGEX=^nfcinit: check: [^\n]*text-antenna.ANTINTERFACE.DLL is not a DLL at all[;] use the 32-bit ANTINTERFACE.DLL\n$"
+         ${one_line})
+nfcinit_wine_case(check_an_antenna_without_the_imports ${cases}/c-named-antenna 4 ARGUMENTS check
+  EXPECT "STDOUT_REGEX=  none of nfcinit's development tools"
+         "STDERR_REGEX=^nfcinit: check: [^\n]*c-named-antenna.ANTINTERFACE.DLL does not export Ant_Send and Ant_Recv as nfcinit.dll imports them \\([^\n]*\\), only Ant_Send, Ant_Recv: "
+         ${one_line})
+nfcinit_wine_case(check_a_missing_nfcinit_dll ${cases}/lonely 4 ARGUMENTS check
+  EXPECT "STDOUT_REGEX=\nnfcinit.dll: not found\n  problem: nfcinit.dll was not found beside nfcinit.exe"
+         "STDERR_REGEX=^nfcinit: check: nfcinit.dll was not found [^\n]* \\(and 1 more above\\)\n$"
+         ${one_line})
+nfcinit_wine_case(check_a_folder_as_nfcinit_dll ${cases}/folder 4 ARGUMENTS check
+  EXPECT "STDERR_REGEX=^nfcinit: check: [^\n]*folder.nfcinit.dll is a folder, not a DLL[;] move it away from there"
+         ${one_line})
+nfcinit_wine_case(check_a_64_bit_nfcinit_dll ${cases}/x64-nfcinit 4 ARGUMENTS check
+  EXPECT "STDERR_REGEX=^nfcinit: check: [^\n]*x64-nfcinit.nfcinit.dll is a 64-bit \\(x64\\) DLL, but nfcinit.exe is 32-bit"
+         ${one_line})
+# Only loading tells a refusing entry routine: --dll names it, and the
+# ANTINTERFACE.DLL of the current folder is the one it gets.
+nfcinit_wine_case(check_loads_the_dll ${cases}/silent-antenna 4
+  ARGUMENTS --dll ../refusing/nfcinit.dll check
+  EXPECT "STDOUT_REGEX=\nnfcinit.dll: [^\n]*refusing.nfcinit.dll\n  named with --dll\n.*\nANTINTERFACE.DLL: [^\n]*silent-antenna.ANTINTERFACE.(DLL|dll)\n  found in the current folder\n.*\nloading:\n  problem: cannot load "
+         "STDERR_REGEX=^nfcinit: check: cannot load [^\n]*refusing.nfcinit.dll[^\n]*\\(error 1114\\)\n$"
+         ${one_line})
+nfcinit_wine_case(check_a_bad_setting ${session} 4 ARGUMENTS check ENVIRONMENT NFCINIT_SIM=send=often
+  EXPECT "STDERR_REGEX=^nfcinit: check: bad NFCINIT_SIM setting: send: \"often\"" ${one_line})
+# Behind the tracer: the simulated module as ANTINTERFACE.orig.dll.  The
+# trace file is named but never made: no transfer reaches the tracer.
+set(unmade_trace ${scratch}/check-trace.txt)
+nfcinit_wine_case(check_a_tracer_fronted_antenna ${cases}/tracer-fronted 0 ARGUMENTS check
+  ENVIRONMENT NFCINIT_TRACE_FILE=${unmade_trace}
+  EXPECT "STDOUT_REGEX=\nANTINTERFACE.DLL: [^\n]*tracer-fronted.ANTINTERFACE.DLL\n  found beside nfcinit.exe\n  a 32-bit \\(x86\\) DLL, version [^\n]*: nfcinit tracing ANTINTERFACE.DLL[^\n]*\n  exports Ant_Send and Ant_Recv as nfcinit.dll imports them\n  the tracing ANTINTERFACE.DLL: [^\n]*\n\nthe tracer's real antenna interface: [^\n]*tracer-fronted.ANTINTERFACE.orig.dll\n  ANTINTERFACE.orig.dll beside the tracer \\(NFCINIT_REAL_ANTENNA is not set\\)\n  a 32-bit \\(x86\\) DLL, [^\n]*\n  exports Ant_Send and Ant_Recv as nfcinit.dll imports them, and Sim_Set_Trace\n  the simulated module: [^\n]*\n\nthe tracer's trace file: [^\n]*check-trace.txt\n  named by NFCINIT_TRACE_FILE\n  not there yet: [^\n]*\n.*\ncheck: everything above is usable\n$"
+         STDERR_LINES=0 ABSENT_FILE=${unmade_trace})
+nfcinit_wine_case(check_a_tracer_without_its_real_library ${cases}/tracer-fronted 4 ARGUMENTS check
+  ENVIRONMENT NFCINIT_REAL_ANTENNA=${scratch}/nowhere.dll
+  EXPECT "STDOUT_REGEX=\nthe tracer's real antenna interface: [^\n]*nowhere.dll\n  named by NFCINIT_REAL_ANTENNA\n  problem: "
+         "STDERR_REGEX=^nfcinit: check: [^\n]*nowhere.dll was not found[;] rename the module's own ANTINTERFACE.DLL to ANTINTERFACE.orig.dll beside the tracer, or name it in NFCINIT_REAL_ANTENNA\n$"
+         ${one_line})
+nfcinit_wine_case(check_a_tracer_with_the_wrong_real_library ${cases}/tracer-fronted 4
+  ARGUMENTS check ENVIRONMENT NFCINIT_REAL_ANTENNA=../x64-antenna/ANTINTERFACE.DLL
+  EXPECT "STDERR_REGEX=^nfcinit: check: [^\n]*x64-antenna.ANTINTERFACE.DLL is a 64-bit \\(x64\\) DLL"
+         ${one_line})
+nfcinit_wine_case(check_a_trace_file_it_cannot_make ${cases}/tracer-fronted 4 ARGUMENTS check
+  ENVIRONMENT NFCINIT_TRACE_FILE=${scratch}/no-such-folder/trace.txt
+  EXPECT "STDERR_REGEX=^nfcinit: check: the folder of the trace file, [^\n]*no-such-folder, does not exist[;] set NFCINIT_TRACE_FILE to a file you can write\n$"
+         ${one_line})

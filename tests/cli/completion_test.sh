@@ -65,6 +65,12 @@ expect "nfcinit help rls " ""
 expect "nfcinit run " "- script.txt session.log"
 expect "nfcinit -k run sc" "script.txt"
 expect "nfcinit run script.txt " ""
+expect "nfcinit run --f" "--from-trace"
+expect "nfcinit run --from-trace " "script.txt session.log"
+expect "nfcinit run --from-trace s" "script.txt session.log"
+expect "nfcinit run script.txt --f" ""
+expect "nfcinit dsl --f" ""
+expect "nfcinit ch" "check"
 expect "nfcinit dep 0 " ""
 
 if [[ $build != - ]]; then

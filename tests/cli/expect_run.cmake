@@ -8,10 +8,14 @@
 #   -DSTDOUT_REGEX=re        standard output must match
 #   -DSTDERR_REGEX=re        standard error must match
 #   -DSTDERR_LINES=N         standard error must hold exactly N lines
+#   -DABSENT_FILE=path       removed before the run, it must not be there after
 # The working directory and environment are the test's own.  On failure it
 # prints what the program wrote.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptChecks.cmake)
 string(REPLACE "|" ";" command "${COMMAND}")
+if(DEFINED ABSENT_FILE)
+  file(REMOVE ${ABSENT_FILE})
+endif()
 execute_process(COMMAND ${command} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code
                 INPUT_FILE /dev/null)
 string(REPLACE "\r\n" "\n" out "${out}")
@@ -44,5 +48,8 @@ if(DEFINED STDERR_LINES)
   list(LENGTH newlines lines)
   nfcinit_expect("standard error holds ${lines} lines, expected ${STDERR_LINES}"
                  lines EQUAL STDERR_LINES)
+endif()
+if(DEFINED ABSENT_FILE AND EXISTS ${ABSENT_FILE})
+  nfcinit_fail("${ABSENT_FILE} is there after the run")
 endif()
 nfcinit_report("${COMMAND}" DETAILS "${printed}")

@@ -3,6 +3,10 @@
 # files (install_layout.cmake) (cmake -P):
 #   -DBUILD=<build dir>  -DOUT=<scratch dir>  -DCONFIG=<build type>
 #   -DDEVTOOLS=ON|OFF    whether the build has the development tools
+#   -DOBJDUMP=<objdump>  to read the development tools' sections
+# Both are then unpacked into one empty folder, OUT/unpacked, as a user
+# would: the setup of the tests that build and run hosts from it and check
+# its links.  The development tools in it carry no debug information.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptChecks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Version.cmake)
 string(TOLOWER "${CONFIG}" config_lower)
@@ -43,4 +47,22 @@ foreach(archive components IN ZIP_LISTS archives contents)
   expect_files(${archive} files expected_files)
 endforeach()
 
-nfcinit_report("archives in ${OUT}" "cpack wrote ${written} with the expected files")
+set(unpacked ${OUT}/unpacked)
+file(MAKE_DIRECTORY ${unpacked})
+foreach(archive IN LISTS archives)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${OUT}/${archive}
+                  WORKING_DIRECTORY ${unpacked} RESULT_VARIABLE result)
+  nfcinit_expect("cannot unpack ${archive}" result EQUAL 0)
+endforeach()
+
+file(GLOB_RECURSE images ${unpacked}/devtools/*.exe ${unpacked}/devtools/*.dll)
+foreach(image IN LISTS images)
+  execute_process(COMMAND ${OBJDUMP} -h ${image} OUTPUT_VARIABLE sections RESULT_VARIABLE result)
+  file(SIZE ${image} size)
+  nfcinit_expect("${OBJDUMP} cannot read ${image}" result EQUAL 0)
+  nfcinit_expect("${image} (${size} bytes) is not stripped: it has debug sections"
+                 NOT sections MATCHES "[.]debug_")
+endforeach()
+
+nfcinit_report("archives in ${OUT}"
+               "cpack wrote ${written} with the expected files, unpacked into ${unpacked}")

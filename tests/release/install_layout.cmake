@@ -20,13 +20,26 @@ set(layout_Development
   lib/cmake/nfcinit/nfcinitConfig.cmake
   lib/cmake/nfcinit/nfcinitConfigVersion.cmake
   lib/cmake/nfcinit/nfcinitTargets.cmake
-  lib/cmake/nfcinit/nfcinitTargets-${CONFIG}.cmake)
+  lib/cmake/nfcinit/nfcinitTargets-${CONFIG}.cmake
+  toolchains/clang-cl-i686.cmake
+  toolchains/mingw-i686.cmake)
 set(layout_Symbols
   bin/nfcinit.pdb)
 set(layout_Documentation
   CHANGELOG.md
   LICENSE
-  README.md)
+  README.md
+  docs/binding.md
+  docs/cli.md
+  docs/operations.md
+  docs/simulated-module.md
+  docs/trace-format.md
+  docs/tracer.md
+  examples/README.md
+  examples/cmake-host/CMakeLists.txt
+  examples/cmake-host/host.cpp
+  examples/loader-host/CMakeLists.txt
+  examples/loader-host/host.c)
 set(layout_Devtools
   devtools/nfcinit.exe
   devtools/simulated-antenna/ANTINTERFACE.dll

@@ -1,0 +1,42 @@
+// nfcinit check: what a user runs first when something does not work.  One
+// screen: which nfcinit.dll and ANTINTERFACE.DLL would be loaded and from
+// where, what each is, what lies behind the tracer, and whether the
+// settings in the environment are good.  It calls no operation, so no
+// frame is ever sent.
+#ifndef NFCINIT_CLI_CHECK_H
+#define NFCINIT_CLI_CHECK_H
+
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+// The screen as it is written: parts with a title line, each with lines
+// below it; a problem is a line too, and is remembered for the verdict.
+class Check_Report {
+ public:
+  void Part(const std::string& title);
+  void Line(const std::string& text);
+  void Problem(const std::string& text);
+
+  const std::string& Text() const { return text_; }
+  const std::vector<std::string>& Problems() const { return problems_; }
+
+ private:
+  std::string text_;
+  std::vector<std::string> problems_;
+};
+
+// What the antenna interface turned out to be, for the environment part.
+struct Antenna_Kind {
+  bool simulated = false;  // the simulated module, straight or behind the tracer
+  bool tracer = false;     // the tracing ANTINTERFACE.DLL
+};
+
+// The libraries' parts: on Windows the DLLs that would be loaded, the
+// tracer's real library and trace file, and a load of nfcinit.dll (which
+// calls none of its operations); natively, that the library and the
+// simulated module are linked in.  (check_dlls.cpp, check_linked.cpp)
+Antenna_Kind Check_Libraries(const Host_Options& options, Check_Report* report);
+
+#endif

@@ -1,0 +1,12 @@
+// nfcinit check natively: the library and the simulated module are linked
+// into nfcinit, so there is no DLL to look for.
+#include "check.h"
+#include "nfcinit.h"
+
+Antenna_Kind Check_Libraries(const Host_Options& /*options*/, Check_Report* report) {
+  report->Part("nfcinit " NFCINIT_VERSION_STRING
+               ": the library and the simulated module are built in; no DLL is loaded");
+  Antenna_Kind antenna;
+  antenna.simulated = true;
+  return antenna;
+}

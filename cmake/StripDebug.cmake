@@ -1,0 +1,20 @@
+# The development tools ship without their symbols (MinGW tree):
+#
+#   nfcinit_strip_debug(<target>...)
+#
+# After each link, the debug information moves into <file>.debug beside
+# the image, which keeps a link to it (.gnu_debuglink, for gdb and winedbg),
+# and the image itself is stripped.  So the file the tests run is the file
+# the archive ships, and the symbols stay in the build tree.
+include_guard(GLOBAL)
+
+function(nfcinit_strip_debug)
+  foreach(target IN LISTS ARGN)
+    set(image $<TARGET_FILE:${target}>)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${image} ${image}.debug
+      COMMAND ${CMAKE_STRIP} --strip-all ${image}
+      COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${image}.debug ${image}
+      VERBATIM)
+  endforeach()
+endfunction()

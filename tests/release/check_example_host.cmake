@@ -1,0 +1,38 @@
+# An example host of the SDK built as its README says, from the unpacked
+# archives alone (cmake -P; the setup of the wine_<example>_* tests):
+#   -DSDK=<the archives unpacked into one folder>
+#   -DEXAMPLE=<its folder in SDK/examples>  -DTOOLCHAIN=<its file in SDK/toolchains>
+#   -DOPTIONS=<more -D options, separated by |>  -DOUT=<its scratch build folder>
+#   -DGENERATOR=...  -DMAKE_PROGRAM=...  -DEXE=<the exe it builds>
+# Configures and builds SDK/examples/EXAMPLE with SDK/toolchains/TOOLCHAIN
+# and CMAKE_PREFIX_PATH=SDK, and puts the simulated ANTINTERFACE.DLL (from
+# SDK/devtools) beside the exe, where the example must have copied
+# SDK/bin/nfcinit.dll.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptChecks.cmake)
+
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
+                  ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${what} failed:\n${output}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${OUT})
+string(REPLACE "|" ";" options "${OPTIONS}")
+run("configuring examples/${EXAMPLE}"
+    ${CMAKE_COMMAND} -S ${SDK}/examples/${EXAMPLE} -B ${OUT} -G ${GENERATOR}
+    -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -DCMAKE_TOOLCHAIN_FILE=${SDK}/toolchains/${TOOLCHAIN}
+    -DCMAKE_PREFIX_PATH=${SDK} -DCMAKE_BUILD_TYPE=Release ${options})
+run("building examples/${EXAMPLE}" ${CMAKE_COMMAND} --build ${OUT})
+file(COPY ${SDK}/devtools/simulated-antenna/ANTINTERFACE.dll DESTINATION ${OUT})
+
+nfcinit_expect("examples/${EXAMPLE} built no ${EXE}" EXISTS ${OUT}/${EXE})
+file(SHA256 ${SDK}/bin/nfcinit.dll shipped)
+if(EXISTS ${OUT}/nfcinit.dll)
+  file(SHA256 ${OUT}/nfcinit.dll beside_host)
+endif()
+nfcinit_expect("examples/${EXAMPLE} did not copy the SDK's nfcinit.dll beside ${EXE}"
+               shipped STREQUAL beside_host)
+nfcinit_report("examples/${EXAMPLE}"
+               "examples/${EXAMPLE} built with toolchains/${TOOLCHAIN} from ${SDK}")
