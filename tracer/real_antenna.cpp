@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "devtool_names.h"
+#include "nfcinit_loader.h"
 #include "paths.h"
 #include "report.h"
 
@@ -15,8 +16,8 @@ __attribute__((section(".nfctrc"), used)) const char kTracerMark[] =
 
 namespace {
 
-constexpr char kAntSend[] = "?Ant_Send@@YGHHIPAEH@Z";
-constexpr char kAntRecv[] = "?Ant_Recv@@YGHHIPAEH@Z";
+constexpr char kAntSend[] = NFCINIT_ANT_SEND_IMPORT;
+constexpr char kAntRecv[] = NFCINIT_ANT_RECV_IMPORT;
 constexpr char kRenamed[] = NFCINIT_RENAMED_ANTENNA;
 constexpr char kVariable[] = NFCINIT_REAL_ANTENNA_VARIABLE;
 constexpr char kMarkSection[8] = {'.', 'n', 'f', 'c', 't', 'r', 'c', 0};

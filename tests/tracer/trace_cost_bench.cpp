@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "nfcinit_loader.h"
+
 namespace {
 
 typedef int(__stdcall* Ant_Function)(int, unsigned int, unsigned char*, int);
@@ -37,9 +39,9 @@ bool Load(const std::string& folder, const char* settings, Antenna* antenna) {
     return false;
   }
   antenna->send = reinterpret_cast<Ant_Function>(
-      reinterpret_cast<void (*)()>(GetProcAddress(module, "?Ant_Send@@YGHHIPAEH@Z")));
+      reinterpret_cast<void (*)()>(GetProcAddress(module, NFCINIT_ANT_SEND_IMPORT)));
   antenna->recv = reinterpret_cast<Ant_Function>(
-      reinterpret_cast<void (*)()>(GetProcAddress(module, "?Ant_Recv@@YGHHIPAEH@Z")));
+      reinterpret_cast<void (*)()>(GetProcAddress(module, NFCINIT_ANT_RECV_IMPORT)));
   unsigned char frame[] = {0x03, 0x21, 0x07};
   unsigned char reply[255];
   return antenna->send != nullptr && antenna->recv != nullptr &&

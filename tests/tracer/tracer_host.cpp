@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "nfcinit_loader.h"
 #include "wine_ok.h"
 
 Tracer_Under_Test Load_Tracer_At(const std::wstring& path) {
@@ -9,9 +10,9 @@ Tracer_Under_Test Load_Tracer_At(const std::wstring& path) {
   tracer.module = LoadLibraryW(path.c_str());
   if (tracer.module == nullptr) return tracer;
   tracer.send = reinterpret_cast<Ant_Function>(
-      reinterpret_cast<void (*)()>(GetProcAddress(tracer.module, "?Ant_Send@@YGHHIPAEH@Z")));
+      reinterpret_cast<void (*)()>(GetProcAddress(tracer.module, NFCINIT_ANT_SEND_IMPORT)));
   tracer.recv = reinterpret_cast<Ant_Function>(
-      reinterpret_cast<void (*)()>(GetProcAddress(tracer.module, "?Ant_Recv@@YGHHIPAEH@Z")));
+      reinterpret_cast<void (*)()>(GetProcAddress(tracer.module, NFCINIT_ANT_RECV_IMPORT)));
   return tracer;
 }
 
