@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands.h"
+#include "frame_fields.h"
 
 int Library_Result(const Recorded_Exchange& exchange) {
   const Trace_Transfer& send = exchange.send->transfer;
@@ -17,8 +18,9 @@ int Library_Result(const Recorded_Exchange& exchange) {
 std::string Reply_Difference(const Trace_Transfer& recorded, const Bytes& read) {
   const bool whole = recorded.shown == Trace_Shown::kLength ||
                      recorded.shown == Trace_Shown::kMaximum || recorded.result < 0;
-  if (whole) return Describe_Difference(recorded.bytes, read);
+  if (whole) return Describe_Frame_Difference(Frame_Kind::kReply, recorded.bytes, read);
   // The start of what was read, as long as what the record shows.
   const auto known = static_cast<std::ptrdiff_t>(std::min(recorded.bytes.size(), read.size()));
-  return Describe_Difference(recorded.bytes, Bytes(read.begin(), read.begin() + known));
+  return Describe_Frame_Difference(Frame_Kind::kReply, recorded.bytes,
+                                   Bytes(read.begin(), read.begin() + known));
 }

@@ -27,7 +27,8 @@ struct Recorded_Exchange {
 int Library_Result(const Recorded_Exchange& exchange);
 
 // How read, the reply a host read after the same receive, differs from the
-// recorded one, in Describe_Difference's words; "" when it does not.  Only
+// recorded one, field by field (frame_fields.h: "reply to DEP_REQ data
+// byte 4: expected 70, got 6f (byte 7)"); "" when it does not.  Only
 // what the record shows counts: all of the reply (shown=length, maximum),
 // its first bytes (shown=result of earlier writers), or nothing at all (a
 // receive that returned 0 or more with shown=none).
