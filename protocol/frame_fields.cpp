@@ -131,6 +131,50 @@ std::string Command_Name(const Bytes& frame) {
   return "frame " + Hex_Bytes(frame.data(), shown) + (frame.size() > shown ? " ..." : "");
 }
 
+bool Identifier_In_Reply(const Bytes& reply, std::size_t* at, std::size_t* length) {
+  const Command_Info* info = reply.size() > kReplyStatus && reply[kReplyStatus] == kStatusSuccess
+                                 ? Find_Echoed_Command(reply[kReplyEcho])
+                                 : nullptr;
+  if (info == nullptr) return false;
+  if (info->command == Command::kFindTarget && reply.size() >= kReplyHeader + 2) {
+    //   09 02 00 | 00 04 | a1 b2 c3 d4: position, length, identifier
+    *at = kReplyHeader + 2;
+    *length = reply[kReplyHeader + 1];
+    return reply.size() == *at + *length;
+  }
+  if (info->command == Command::kTarget && reply.size() >= kReplyHeader + 3) {
+    //   11 00 00 | 00 01 04 | a1 b2 c3 d4 | six parameters | 00: data count
+    *at = kReplyHeader + 3;
+    *length = reply[kReplyHeader + 2];
+    const std::size_t data_count = *at + *length + 6;
+    return reply.size() > data_count && reply.size() == data_count + 1 + reply[data_count];
+  }
+  return false;
+}
+
+std::size_t Data_Start(Frame_Kind kind, const Bytes& frame) {
+  if (kind == Frame_Kind::kReply) return std::min<std::size_t>(frame.size(), kReplyHeader);
+  const Command_Info* info = Operation_Of(frame);
+  std::size_t start = kFrameHeader;
+  if (info != nullptr) {
+    switch (info->command) {
+      case Command::kFindTarget:
+        start = kFindTargetData;
+        break;
+      case Command::kDepReq:
+        start = kDepData;
+        break;
+      case Command::kDslReq:
+      case Command::kWupReq:
+      case Command::kRlsReq:
+      case Command::kTarget:
+        start = frame.size();
+        break;
+    }
+  }
+  return std::min(start, frame.size());
+}
+
 std::string Describe_Frame_Difference(Frame_Kind kind, const Bytes& expected, const Bytes& actual) {
   const long difference = First_Difference(expected, actual);
   if (difference < 0) return "";

@@ -21,6 +21,16 @@ const Command_Info* Operation_Of(const Bytes& frame);
 // frame").
 std::string Command_Name(const Bytes& frame);
 
+// Where a reply carries a target's identifier: a successful answer to
+// Find_Target or Target, laid out as the simulated module gives it (and as
+// decode reads it).  False for any other reply.
+bool Identifier_In_Reply(const Bytes& reply, std::size_t* at, std::size_t* length);
+
+// Where the data of a frame begins, past its fixed fields (Find_Target's
+// parameters, DEP_REQ's p1 and p2, a reply's header); its size when it
+// carries none (DSL_REQ, RLS_REQ ...).
+std::size_t Data_Start(Frame_Kind kind, const Bytes& frame);
+
 // Where the first difference lies, by the layout of expected (what the
 // recording holds), as decode names it, with the byte:
 //   DEP_REQ p1: expected 11, got 12 (byte 3)

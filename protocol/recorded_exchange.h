@@ -15,6 +15,21 @@ struct Recorded_Exchange {
   const Traced_Transfer* recv = nullptr;  // null: the library did not receive
 };
 
+// Why the library gives -1 for an exchange, in the order it checks.
+enum class Exchange_Failure {
+  kNone,           // the reply's status is the result
+  kSendFailed,     // the send returned a negative result
+  kSendNotWhole,   // it returned another count than the frame's length
+  kNoReceive,      // no receive followed the send
+  kReceiveFailed,  // the receive returned a negative result
+  kNoStatus,       // the reply's length byte is below 3
+};
+
+// "send failed", "send not whole", ...: as `trace stats` lists them.
+const char* Exchange_Failure_Name(Exchange_Failure failure);
+
+Exchange_Failure Failure_Of(const Recorded_Exchange& exchange);
+
 // The library's rule (src/exchange.cpp): -1 for a send that did not take
 // the whole frame, a missing or failed receive (a negative result) or a
 // reply whose length byte is below 3 (no status); otherwise the status,

@@ -266,10 +266,12 @@ class Trace_Reader {
  public:
   explicit Trace_Reader(Trace_Sink* sink) : sink_(sink) {}
 
-  // The line goes to the sink after the record it closes.
+  // The line goes to the sink after the record it closes, as read.
   std::string Line(int number, std::string& line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool carriage_return = !line.empty() && line.back() == '\r';
+    if (carriage_return) line.pop_back();
     std::string error = Read_Line(number, line);
+    if (carriage_return) line.push_back('\r');
     if (error.empty()) sink_->Line(number, line);
     return error;
   }

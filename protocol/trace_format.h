@@ -97,7 +97,9 @@ struct Parsed_Trace {
 
 // What a reader finds, handed on as it reads, so that a trace of any size
 // is read holding one record at a time.  Every line comes to Line, in
-// order, without its line end; the parts of records come as they close:
+// order, as read but for its LF (a CR before it is kept, so that a writer
+// may give each line its own ending back); the parts of records come as
+// they close:
 //   nfcinit-trace 1            Version, Line
 //   header pid 32              Header, Line
 //   send t=0 ... shown=frame   Line

@@ -919,9 +919,10 @@ std::vector<std::string> Listed_Subcommands() {
 TEST(Help, EverySubcommandHasItsOwnHelpWithAnExampleThatRuns) {
   const std::vector<std::string> names = Listed_Subcommands();
   ASSERT_FALSE(names.empty());
-  // Where the example of run finds its script.
+  // Where the example of run finds its script, and trace's its trace.
   const std::string folder = testing::TempDir();
   std::ofstream(folder + "script.txt") << "find-target 0 0 0 0 0 0 0 0\n";
+  std::ofstream(folder + "session.trace", std::ios::binary) << Read_File(NFCINIT_SESSION_TRACE);
   Process_Options in_folder;
   in_folder.working_folder = folder.c_str();
   for (const std::string& name : names) {

@@ -153,7 +153,7 @@ TEST(TraceFormat, StreamsEachRecordBeforeTheLineThatClosesIt) {
   ASSERT_EQ(Stream_Trace(input, &log), "");
   const std::vector<std::string> expected = {
       "version 1",
-      "1: nfcinit-trace 1",
+      "1: nfcinit-trace 1\r",
       "header pid=7",
       "2: header pid 7",
       "3: send t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame",
