@@ -21,14 +21,16 @@ enum : std::uint16_t {
   kPacketFlags = 2,          // epb_flags
 };
 
+// Appended whole, not byte by byte: a capture of a long trace has millions.
 void Put_16(std::uint16_t value, std::string* out) {
-  out->push_back(static_cast<char>(value & 0xFF));
-  out->push_back(static_cast<char>(value >> 8));
+  const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+  out->append(bytes, 2);
 }
 
 void Put_32(std::uint32_t value, std::string* out) {
-  for (int shift = 0; shift < 32; shift += 8)
-    out->push_back(static_cast<char>((value >> shift) & 0xFF));
+  const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                         static_cast<char>((value >> 16) & 0xFF), static_cast<char>(value >> 24)};
+  out->append(bytes, 4);
 }
 
 void Pad(std::string* out) {
@@ -57,9 +59,7 @@ void End_Block(std::size_t start, std::string* out) {
   Option(kEndOfOptions, "", out);
   const auto total = static_cast<std::uint32_t>(out->size() - start + 4);
   Put_32(total, out);
-  std::string length;
-  Put_32(total, &length);
-  out->replace(start + 4, 4, length);
+  for (std::size_t i = 0; i < 4; ++i) (*out)[start + 4 + i] = (*out)[out->size() - 4 + i];
 }
 
 }  // namespace
@@ -100,9 +100,9 @@ void Pcapng_Packet_Block(const Pcapng_Packet& packet, std::string* blocks) {
          blocks);
   blocks->append(packet.data);
   Pad(blocks);
-  std::string flags;
-  Put_32(packet.flags, &flags);
-  Option(kPacketFlags, flags, blocks);
+  Put_16(kPacketFlags, blocks);
+  Put_16(4, blocks);
+  Put_32(packet.flags, blocks);
   for (const std::string& comment : packet.comments) Option(kComment, Fitting(comment), blocks);
   End_Block(start, blocks);
 }

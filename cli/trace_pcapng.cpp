@@ -3,8 +3,10 @@
 // packet's data is a record header (below) and the bytes the record shows;
 // its time is the header's date plus t=, its direction the call's, and
 // the record's notes and a failed transfer's reason are its comments.
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <unordered_map>
 
 #include "frame_decoder.h"
 #include "messages.h"
@@ -33,8 +35,9 @@ constexpr unsigned char kRecordVersion = 1;
 enum : std::size_t { kRecordHeader = 28 };
 
 void Put_32(std::uint32_t value, std::string* out) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out->push_back(static_cast<char>((value >> shift) & 0xFF));
+  const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>((value >> 16) & 0xFF),
+                         static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+  out->append(bytes, 4);
 }
 
 unsigned char Shown_Code(Trace_Shown shown) {
@@ -55,10 +58,10 @@ unsigned char Shown_Code(Trace_Shown shown) {
   return 5;
 }
 
-std::string Packet_Data(const Traced_Transfer& traced) {
+void Packet_Data(const Traced_Transfer& traced, std::string* out) {
   const Trace_Transfer& transfer = traced.transfer;
-  std::string data;
-  data.reserve(kRecordHeader + transfer.bytes.size());
+  std::string& data = *out;
+  data.clear();
   data.push_back(static_cast<char>(kRecordVersion));
   data.push_back(transfer.call == Trace_Call::kSend ? '\0' : '\1');
   data.push_back(static_cast<char>(Shown_Code(transfer.shown)));
@@ -70,7 +73,6 @@ std::string Packet_Data(const Traced_Transfer& traced) {
   Put_32(static_cast<std::uint32_t>(transfer.wait), &data);
   Put_32(static_cast<std::uint32_t>(transfer.result), &data);
   data.append(transfer.bytes.begin(), transfer.bytes.end());
-  return data;
 }
 
 // Why a transfer failed or shows less than it carried; "" when neither.
@@ -169,26 +171,28 @@ class Pcapng_Sink : public Trace_Sink {
 
   void Line(int /*number*/, const std::string& line) override {
     if (line.compare(0, 4, "    ") != 0) return;
-    std::string text = line.substr(4);
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    indented_.push_back(std::move(text));
+    const std::size_t end = line.size() - (line.back() == '\r' ? 1 : 0);
+    if (indented_count_ == indented_.size()) indented_.emplace_back();
+    indented_[indented_count_++].assign(line, 4, end - std::min<std::size_t>(end, 4));
   }
 
   void Transfer(const Traced_Transfer& traced) override {
     Write_Interface();
     const Trace_Transfer& transfer = traced.transfer;
-    Pcapng_Packet packet;
+    // One packet, its strings kept from record to record.
+    Pcapng_Packet& packet = packet_;
     packet.interface = static_cast<std::uint32_t>(sessions_ - 1);
     packet.micros = epoch_micros_ + static_cast<std::uint64_t>(transfer.micros);
     packet.flags = transfer.call == Trace_Call::kSend ? kOutbound : kInbound;
-    packet.data = Packet_Data(traced);
+    Packet_Data(traced, &packet.data);
     packet.original_length = static_cast<std::uint32_t>(kRecordHeader + transfer.bytes.size());
     if (transfer.shown == Trace_Shown::kStart)
       packet.original_length = kRecordHeader + transfer.size;
+    packet.comments.clear();
     const std::string failure = Transfer_Comment(transfer);
     if (!failure.empty()) packet.comments.push_back(failure);
     Add_Notes(transfer, &packet.comments);
-    indented_.clear();
+    indented_count_ = 0;
     Pcapng_Packet_Block(packet, &blocks_);
     if (blocks_.size() >= (1u << 16)) Flush();
   }
@@ -202,14 +206,13 @@ class Pcapng_Sink : public Trace_Sink {
  private:
   // The record's notes: its indented lines past the decoded fields, which
   // are the frame decoder's lines for its bytes (with either meanings).
-  void Add_Notes(const Trace_Transfer& transfer, std::vector<std::string>* comments) const {
+  void Add_Notes(const Trace_Transfer& transfer, std::vector<std::string>* comments) {
     std::size_t decoded = 0;
-    if (transfer.shown != Trace_Shown::kNone) {
+    if (transfer.shown != Trace_Shown::kNone && indented_count_ > 0) {
       const bool send = transfer.call == Trace_Call::kSend;
       for (const bool simulated : {true, false}) {
-        const std::vector<std::string> fields =
-            send ? Describe_Command(transfer.bytes) : Describe_Reply(transfer.bytes, simulated);
-        if (fields.size() <= indented_.size() &&
+        const std::vector<std::string>& fields = Decoded(transfer, simulated);
+        if (fields.size() <= indented_count_ &&
             std::equal(fields.begin(), fields.end(), indented_.begin())) {
           decoded = fields.size();
           break;
@@ -218,7 +221,21 @@ class Pcapng_Sink : public Trace_Sink {
       }
     }
     comments->insert(comments->end(), indented_.begin() + static_cast<std::ptrdiff_t>(decoded),
-                     indented_.end());
+                     indented_.begin() + static_cast<std::ptrdiff_t>(indented_count_));
+  }
+
+  // The decoder's lines for a record's bytes, remembered (a few thousand
+  // at most): a trace repeats its frames, and decoding each again would
+  // cost a fifth of the time.
+  const std::vector<std::string>& Decoded(const Trace_Transfer& transfer, bool simulated) {
+    const bool send = transfer.call == Trace_Call::kSend;
+    std::string key(1, send ? 's' : simulated ? 'r' : 'u');
+    key.append(transfer.bytes.begin(), transfer.bytes.end());
+    const auto found = decoded_.find(key);
+    if (found != decoded_.end()) return found->second;
+    if (decoded_.size() >= kRemembered) decoded_.clear();
+    return decoded_[key] =
+               send ? Describe_Command(transfer.bytes) : Describe_Reply(transfer.bytes, simulated);
   }
 
   void Write_Interface() {
@@ -248,6 +265,10 @@ class Pcapng_Sink : public Trace_Sink {
   std::uint64_t epoch_micros_ = 0;
   bool interface_written_ = false;
   std::vector<std::string> indented_;
+  std::size_t indented_count_ = 0;
+  Pcapng_Packet packet_;
+  static constexpr std::size_t kRemembered = 4096;
+  std::unordered_map<std::string, std::vector<std::string>> decoded_;
 };
 
 }  // namespace

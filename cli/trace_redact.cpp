@@ -67,8 +67,12 @@ class Redact_Sink : public Trace_Sink {
 
   void Line(int number, const std::string& line) override {
     const bool carriage_return = !line.empty() && line.back() == '\r';
-    pending_.push_back(
-        {number, carriage_return ? line.substr(0, line.size() - 1) : line, carriage_return});
+    // The lines in hand keep their strings from record to record.
+    if (pending_count_ == pending_.size()) pending_.emplace_back();
+    Pending_Line& pending = pending_[pending_count_++];
+    pending.number = number;
+    pending.text.assign(line, 0, line.size() - (carriage_return ? 1 : 0));
+    pending.carriage_return = carriage_return;
   }
 
   // The record's lines are all in hand: learn, replace, write them.
@@ -84,7 +88,7 @@ class Redact_Sink : public Trace_Sink {
                   transfer.bytes.begin() + static_cast<std::ptrdiff_t>(at + length)));
     Bytes redacted = transfer.bytes;
     if (length > 0) Replace_At(at, length, &redacted);
-    Replace_In_Data(Data_Start(kind, redacted), &redacted);
+    Replace_In_Data(Data_Start(kind, redacted), transfer.bytes, &redacted);
     Flush(traced, kind, redacted);
   }
 
@@ -93,6 +97,8 @@ class Redact_Sink : public Trace_Sink {
     Traced_Transfer none;
     none.line = -1;
     Flush(none, Frame_Kind::kCommand, {});
+    output_->Write(out_);
+    out_.clear();
   }
 
   std::string Summary() const {
@@ -130,9 +136,7 @@ class Redact_Sink : public Trace_Sink {
   }
 
   // Identifiers that come back in the data, matched in what was recorded.
-  void Replace_In_Data(std::size_t from, Bytes* bytes) {
-    if (identifiers_.empty()) return;
-    const Bytes original = *bytes;
+  void Replace_In_Data(std::size_t from, const Bytes& original, Bytes* bytes) {
     for (std::size_t at = from; at < original.size();) {
       std::size_t matched = 0;
       for (const auto& identifier : identifiers_) {
@@ -153,35 +157,39 @@ class Redact_Sink : public Trace_Sink {
     }
   }
 
-  // Replaces every identifier written as spaced hex, as a whole run of
-  // pairs, and every path named in the header.
-  std::string Redacted_Text(std::string text) {
+  // Appends text with every identifier written as spaced hex (a whole run
+  // of pairs) and every path named in the header replaced.
+  void Append_Redacted(const std::string& text, std::string* out) {
+    std::string redacted;
+    const std::string* source = &text;
     for (const auto& identifier : identifiers_) {
       const Identifier& values = identifier.second;
       if (identifier.first.size() < kLeastEchoed) continue;
-      for (std::size_t at = text.find(values.text); at != std::string::npos;
-           at = text.find(values.text, at)) {
+      for (std::size_t at = source->find(values.text); at != std::string::npos;
+           at = source->find(values.text, at + 1)) {
         const std::size_t end = at + values.text.size();
-        const bool whole = (at == 0 || !Is_Hex_Digit(text[at - 1])) &&
-                           (end == text.size() || !Is_Hex_Digit(text[end]));
-        if (!whole) {
-          ++at;
-          continue;
-        }
-        text.replace(at, values.text.size(), values.placeholder_text);
-        at += values.placeholder_text.size();
+        const bool whole = (at == 0 || !Is_Hex_Digit((*source)[at - 1])) &&
+                           (end == source->size() || !Is_Hex_Digit((*source)[end]));
+        if (!whole) continue;
+        if (source != &redacted) redacted = *source;
+        source = &redacted;
+        // The same length: positions after it stay where they were.
+        redacted.replace(at, values.text.size(), values.placeholder_text);
         ++places_;
       }
     }
     for (const Placeholders* paths : {&hosts_, &reals_}) {
       for (const auto& path : paths->Values()) {
         if (path.first.empty()) continue;
-        for (std::size_t at = text.find(path.first); at != std::string::npos;
-             at = text.find(path.first, at + path.second.size()))
-          text.replace(at, path.first.size(), path.second);
+        for (std::size_t at = source->find(path.first); at != std::string::npos;
+             at = source->find(path.first, at + path.second.size())) {
+          if (source != &redacted) redacted = *source;
+          source = &redacted;
+          redacted.replace(at, path.first.size(), path.second);
+        }
       }
     }
-    return text;
+    out->append(*source);
   }
 
   std::string Redacted_Header(const std::string& text) {
@@ -192,7 +200,11 @@ class Redact_Sink : public Trace_Sink {
                          : key == "real" ? &reals_
                          : key == "pid"  ? &pids_
                                          : nullptr;
-    if (kind == nullptr) return Redacted_Text(text);
+    if (kind == nullptr) {
+      std::string redacted;
+      Append_Redacted(text, &redacted);
+      return redacted;
+    }
     return "header " + key + " " + kind->For(value);
   }
 
@@ -208,25 +220,31 @@ class Redact_Sink : public Trace_Sink {
     }
     std::size_t next_decoded = 0;
     bool after_bytes = false;
-    for (const Pending_Line& line : pending_) {
-      std::string text;
+    for (std::size_t i = 0; i < pending_count_; ++i) {
+      const Pending_Line& line = pending_[i];
       if (line.number == traced.bytes_line && traced.bytes_line != 0) {
-        text = changed ? line.text.substr(0, 3) + " " + Hex_Bytes(redacted) : line.text;
+        out_ += changed ? line.text.substr(0, 3) + " " + Hex_Bytes(redacted) : line.text;
         after_bytes = true;
       } else if (after_bytes && next_decoded < decoded.size() &&
-                 line.text == "    " + decoded[next_decoded]) {
-        text = "    " + decoded_again[next_decoded++];
+                 line.text.compare(0, 4, "    ") == 0 &&
+                 line.text.compare(4, std::string::npos, decoded[next_decoded]) == 0) {
+        out_ += "    " + decoded_again[next_decoded++];
       } else {
         after_bytes = after_bytes && line.text.compare(0, 4, "    ") == 0;
-        const bool record = line.number == traced.line;
-        text = record                                    ? line.text
-               : line.text.compare(0, 7, "header ") == 0 ? Redacted_Header(line.text)
-                                                         : Redacted_Text(line.text);
+        if (line.number == traced.line)
+          out_ += line.text;
+        else if (line.text.compare(0, 7, "header ") == 0)
+          out_ += Redacted_Header(line.text);
+        else
+          Append_Redacted(line.text, &out_);
       }
-      text += line.carriage_return ? "\r\n" : "\n";
-      output_->Write(text);
+      out_ += line.carriage_return ? "\r\n" : "\n";
     }
-    pending_.clear();
+    pending_count_ = 0;
+    if (out_.size() >= (1u << 16)) {
+      output_->Write(out_);
+      out_.clear();
+    }
   }
 
   // Whether the record's decoded lines would be the simulated module's.
@@ -235,7 +253,8 @@ class Redact_Sink : public Trace_Sink {
     const std::vector<std::string> lines = Decoded(bytes, kind, simulated);
     std::size_t at = 0;
     bool after_bytes = false;
-    for (const Pending_Line& line : pending_) {
+    for (std::size_t i = 0; i < pending_count_; ++i) {
+      const Pending_Line& line = pending_[i];
       if (line.text.compare(0, 4, "<<< ") == 0) after_bytes = true;
       if (!after_bytes || line.text.compare(0, 4, "    ") != 0 || at >= lines.size()) continue;
       if (line.text.substr(4) != lines[at++]) return false;
@@ -250,6 +269,8 @@ class Redact_Sink : public Trace_Sink {
 
   Trace_Output* output_;
   std::vector<Pending_Line> pending_;
+  std::size_t pending_count_ = 0;
+  std::string out_;
   std::map<Bytes, Identifier> identifiers_;
   std::map<std::size_t, std::size_t> of_length_;
   std::size_t places_ = 0;
