@@ -167,7 +167,6 @@ local function dissect_command(range, bytes, size, tree)
     lines[1] = (size < 3 and "too short for a command: " or "unknown command: ") ..
                header_fields(bytes, size)
     if mismatch then lines[#lines + 1] = mismatch end
-    if size > 3 then tree:add(f.data, range(3, size - 3)) end
     return lines, false
   end
   tree:add(f.command, range(1, 2), info.name)
@@ -324,6 +323,7 @@ local function dissect_record(buffer, pinfo, tree)
     pinfo.cols.info = "malformed record"
     return
   end
+  local version = buffer(0, 1):uint()
   local call = buffer(1, 1):uint()
   local size = buffer(16, 4):uint()
   local result = buffer(24, 4):int()
@@ -338,6 +338,12 @@ local function dissect_record(buffer, pinfo, tree)
   local result_item = record:add(f.result, buffer(24, 4))
   local failed = failure(call, size, result)
   if failed then result_item:add_proto_expert_info(expert_failed, failed) end
+  if version ~= 1 or calls[call] == nil then
+    record:add_proto_expert_info(expert_malformed, "record header version " .. version ..
+                                 ", call " .. call .. ": not one trace pcapng writes")
+    pinfo.cols.info = "malformed record"
+    return
+  end
 
   -- The host hands frames to the module and takes its replies.
   pinfo.cols.src = call == 0 and "host" or "module"
