@@ -49,10 +49,12 @@ std::uint64_t Latency_Histogram::Percentile(double percent) const {
   if (count_ == 0) return 0;
   const auto rank = static_cast<std::uint64_t>(
       std::max(1.0, std::ceil(percent / 100.0 * static_cast<double>(count_))));
+  // The least and the greatest are known exactly, whatever their buckets.
+  if (rank == 1) return minimum_;
+  if (rank >= count_) return maximum_;
   std::uint64_t seen = 0;
   for (std::size_t bucket = 0; bucket < buckets_.size(); ++bucket) {
     seen += buckets_[bucket];
-    // The minimum and maximum are exact, whatever their buckets.
     if (seen >= rank) {
       const std::uint64_t start = Bucket_Start(bucket);
       return start < minimum_ ? minimum_ : (start > maximum_ ? maximum_ : start);

@@ -109,6 +109,9 @@ Trace_Output::Trace_Output(const std::string& path, const Trace_Input& input,
   if (file_ == nullptr)
     throw Usage_Error(subcommand + ": cannot write " + Shown(path) + ": " + std::strerror(errno) +
                       "; give a file you can write, or - for standard output");
+  // Only what is a plain file once opened is ever removed: never a device.
+  struct stat status = {};
+  removable_ = fstat(fileno(file_), &status) == 0 && (status.st_mode & S_IFMT) == S_IFREG;
   (void)std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
 }
 
@@ -134,14 +137,14 @@ void Trace_Output::Finish() {
   if (error_ == 0) return;
   const std::string reason = std::strerror(error_);
   if (path_ == "-") throw Write_Failure("cannot write to standard output: " + reason);
-  (void)std::remove(path_.c_str());
+  if (removable_) (void)std::remove(path_.c_str());
   throw Write_Failure(subcommand_ + ": cannot write " + Shown(path_) + ": " + reason +
-                      " (nothing kept of it)");
+                      (removable_ ? " (the part written is removed)" : ""));
 }
 
 void Trace_Output::Abandon() {
   if (file_ == nullptr || file_ == stdout) return;
   (void)std::fclose(file_);
   file_ = nullptr;
-  (void)std::remove(path_.c_str());
+  if (removable_) (void)std::remove(path_.c_str());
 }

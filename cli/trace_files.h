@@ -60,14 +60,16 @@ class Trace_Output {
   // Flushes and closes; throws Write_Failure (outcome.h) when any write failed, after
   // removing the file, which would hold only part of the output.
   void Finish();
-  // For a failed run: removes the file (standard output stays as written).
+  // For a failed run: removes the file (standard output, and a device,
+  // stay as written).
   void Abandon();
 
  private:
   std::string path_;
   std::string subcommand_;
   std::FILE* file_ = nullptr;
-  int error_ = 0;  // errno of the first failed write
+  bool removable_ = false;  // a plain file, not a device such as /dev/full
+  int error_ = 0;           // errno of the first failed write
 };
 
 #endif

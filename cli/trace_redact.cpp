@@ -102,7 +102,7 @@ class Redact_Sink : public Trace_Sink {
   }
 
   std::string Summary() const {
-    return "nfcinit trace redact: replaced " + Counted(identifiers_.size(), "identifier") + " (" +
+    return "trace redact: replaced " + Counted(identifiers_.size(), "identifier") + " (" +
            Counted(places_, "place") + "), " + Counted(hosts_.Values().size(), "host path") + ", " +
            Counted(reals_.Values().size(), "real-library path") + ", " +
            Counted(pids_.Values().size(), "pid") + "; nothing else changed";
@@ -292,6 +292,9 @@ Outcome Trace_Redact(Host& /*host*/, const Words& words) {
   sink.Finish();
   output.Finish();
   // The summary goes where the trace does not.
-  (output.To_Standard_Output() ? std::cerr : std::cout) << sink.Summary() << '\n';
+  if (output.To_Standard_Output())
+    Print_Error(sink.Summary());
+  else
+    std::cout << sink.Summary() << '\n';
   return Outcome::kSuccess;
 }
