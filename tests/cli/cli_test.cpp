@@ -78,6 +78,13 @@ std::string Fill(int count) {
   return hex;
 }
 
+// text with CR LF line ends.
+std::string With_Carriage_Returns(const std::string& text) {
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
+}
+
 const char kAllOperations[] = R"(find-target 0 0 0 0 0 0 0 0 01 02
 target
 dep 0 0x11 0x22 aa bb cc
@@ -498,12 +505,14 @@ const std::vector<Cli_Case> kCases = {
      {},
      {"nfcinit: --gap only applies to trace stats\n"},
      1},
+    // As the tracer writes it, in CR LF: each line keeps its ending (on
+    // Windows, every line of standard output must end so).
     {"TraceRedactWritesToStandardOutput",
      {"trace", "redact", "-", "-"},
      nullptr,
-     Read_File(NFCINIT_SESSION_TRACE),
+     With_Carriage_Returns(Read_File(NFCINIT_SESSION_TRACE)),
      0,
-     {"<<< 09 02 00 00 04 00 00 00 01\n", "    found target 0, identifier (4): 00 00 00 01\n"},
+     {"<<< 09 02 00 00 04 00 00 00 01", "    found target 0, identifier (4): 00 00 00 01"},
      {"nfcinit: trace redact: replaced 1 identifier (2 places), 0 host paths, 0 real-library "
       "paths, 0 pids; nothing else changed\n"},
      1,
