@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
-#include <unordered_map>
 
-#include "frame_decoder.h"
+#include "decoded_frames.h"
 #include "messages.h"
 #include "nfcinit.h"
 #include "pcapng.h"
@@ -211,7 +210,8 @@ class Pcapng_Sink : public Trace_Sink {
     if (transfer.shown != Trace_Shown::kNone && indented_count_ > 0) {
       const bool send = transfer.call == Trace_Call::kSend;
       for (const bool simulated : {true, false}) {
-        const std::vector<std::string>& fields = Decoded(transfer, simulated);
+        const std::vector<std::string>& fields =
+            send ? decoded_.Command(transfer.bytes) : decoded_.Reply(transfer.bytes, simulated);
         if (fields.size() <= indented_count_ &&
             std::equal(fields.begin(), fields.end(), indented_.begin())) {
           decoded = fields.size();
@@ -222,20 +222,6 @@ class Pcapng_Sink : public Trace_Sink {
     }
     comments->insert(comments->end(), indented_.begin() + static_cast<std::ptrdiff_t>(decoded),
                      indented_.begin() + static_cast<std::ptrdiff_t>(indented_count_));
-  }
-
-  // The decoder's lines for a record's bytes, remembered (a few thousand
-  // at most): a trace repeats its frames, and decoding each again would
-  // cost a fifth of the time.
-  const std::vector<std::string>& Decoded(const Trace_Transfer& transfer, bool simulated) {
-    const bool send = transfer.call == Trace_Call::kSend;
-    std::string key(1, send ? 's' : simulated ? 'r' : 'u');
-    key.append(transfer.bytes.begin(), transfer.bytes.end());
-    const auto found = decoded_.find(key);
-    if (found != decoded_.end()) return found->second;
-    if (decoded_.size() >= kRemembered) decoded_.clear();
-    return decoded_[key] =
-               send ? Describe_Command(transfer.bytes) : Describe_Reply(transfer.bytes, simulated);
   }
 
   void Write_Interface() {
@@ -267,8 +253,7 @@ class Pcapng_Sink : public Trace_Sink {
   std::vector<std::string> indented_;
   std::size_t indented_count_ = 0;
   Pcapng_Packet packet_;
-  static constexpr std::size_t kRemembered = 4096;
-  std::unordered_map<std::string, std::vector<std::string>> decoded_;
+  Decoded_Frames decoded_;
 };
 
 }  // namespace

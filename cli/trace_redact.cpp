@@ -15,7 +15,7 @@
 #include <iostream>
 #include <map>
 
-#include "frame_decoder.h"
+#include "decoded_frames.h"
 #include "frame_fields.h"
 #include "messages.h"
 #include "trace_files.h"
@@ -248,9 +248,9 @@ class Redact_Sink : public Trace_Sink {
   }
 
   // Whether the record's decoded lines would be the simulated module's.
-  bool Describes(const Bytes& bytes, Frame_Kind kind, bool simulated) const {
+  bool Describes(const Bytes& bytes, Frame_Kind kind, bool simulated) {
     if (kind == Frame_Kind::kCommand) return true;
-    const std::vector<std::string> lines = Decoded(bytes, kind, simulated);
+    const std::vector<std::string>& lines = Decoded(bytes, kind, simulated);
     std::size_t at = 0;
     bool after_bytes = false;
     for (std::size_t i = 0; i < pending_count_; ++i) {
@@ -262,12 +262,13 @@ class Redact_Sink : public Trace_Sink {
     return at == lines.size();
   }
 
-  static std::vector<std::string> Decoded(const Bytes& bytes, Frame_Kind kind, bool simulated) {
-    return kind == Frame_Kind::kCommand ? Describe_Command(bytes)
-                                        : Describe_Reply(bytes, simulated);
+  const std::vector<std::string>& Decoded(const Bytes& bytes, Frame_Kind kind, bool simulated) {
+    return kind == Frame_Kind::kCommand ? decoded_.Command(bytes)
+                                        : decoded_.Reply(bytes, simulated);
   }
 
   Trace_Output* output_;
+  Decoded_Frames decoded_;
   std::vector<Pending_Line> pending_;
   std::size_t pending_count_ = 0;
   std::string out_;
