@@ -13,7 +13,7 @@ constexpr std::uint64_t kSub = std::uint64_t{1} << kSubBits;
 
 int Top_Bit(std::uint64_t value) {
   int bit = 0;
-  while (value >>= 1) ++bit;
+  while ((value >>= 1) != 0) ++bit;
   return bit;
 }
 

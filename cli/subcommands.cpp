@@ -66,7 +66,7 @@ const Subcommand kSubcommands[] = {
      "  redact TRACE OUT   TRACE with target identifiers, the host's and the real\n"
      "          library's paths and the pid replaced by placeholders\n"
      "  TRACE and OUT may be - for standard input and output.\n",
-     "nfcinit trace pcapng session.trace session.pcapng", &Trace_Command, true},
+     "nfcinit trace pcapng session.trace session.pcapng", &Trace_Command, false},
     {"help", "[SUBCOMMAND|TOPIC]", "show this text, one subcommand's, or a topic's", "",
      "nfcinit help dep", &Help_Command, true},
     {"version", "", "show the version of nfcinit (and of nfcinit.dll on Windows)", "",

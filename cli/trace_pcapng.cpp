@@ -193,7 +193,7 @@ class Pcapng_Sink : public Trace_Sink {
     Add_Notes(transfer, &packet.comments);
     indented_count_ = 0;
     Pcapng_Packet_Block(packet, &blocks_);
-    if (blocks_.size() >= (1u << 16)) Flush();
+    if (blocks_.size() >= (1U << 16)) Flush();
   }
 
   // After the last line.

@@ -110,6 +110,7 @@ class Redact_Sink : public Trace_Sink {
 
  private:
   struct Identifier {
+    // cppcheck-suppress unusedStructMember
     Bytes placeholder;
     std::string text;              // as spaced hex
     std::string placeholder_text;  // likewise
@@ -158,38 +159,56 @@ class Redact_Sink : public Trace_Sink {
   }
 
   // Appends text with every identifier written as spaced hex (a whole run
-  // of pairs) and every path named in the header replaced.
+  // of pairs) and every path named in the header replaced.  Most lines
+  // hold neither, and are appended as they are.
   void Append_Redacted(const std::string& text, std::string* out) {
-    std::string redacted;
-    const std::string* source = &text;
+    if (!Names_Any(text)) {
+      out->append(text);
+      return;
+    }
+    std::string redacted = text;
+    Replace_Identifiers(&redacted);
+    Replace_Paths(&redacted);
+    out->append(redacted);
+  }
+
+  bool Names_Any(const std::string& text) const {
+    for (const auto& identifier : identifiers_)
+      if (identifier.first.size() >= kLeastEchoed &&
+          text.find(identifier.second.text) != std::string::npos)
+        return true;
+    for (const Placeholders* paths : {&hosts_, &reals_})
+      for (const auto& path : paths->Values())
+        if (!path.first.empty() && text.find(path.first) != std::string::npos) return true;
+    return false;
+  }
+
+  void Replace_Identifiers(std::string* text) {
     for (const auto& identifier : identifiers_) {
       const Identifier& values = identifier.second;
       if (identifier.first.size() < kLeastEchoed) continue;
-      for (std::size_t at = source->find(values.text); at != std::string::npos;
-           at = source->find(values.text, at + 1)) {
+      for (std::size_t at = text->find(values.text); at != std::string::npos;
+           at = text->find(values.text, at + 1)) {
         const std::size_t end = at + values.text.size();
-        const bool whole = (at == 0 || !Is_Hex_Digit((*source)[at - 1])) &&
-                           (end == source->size() || !Is_Hex_Digit((*source)[end]));
+        const bool whole = (at == 0 || !Is_Hex_Digit((*text)[at - 1])) &&
+                           (end == text->size() || !Is_Hex_Digit((*text)[end]));
         if (!whole) continue;
-        if (source != &redacted) redacted = *source;
-        source = &redacted;
         // The same length: positions after it stay where they were.
-        redacted.replace(at, values.text.size(), values.placeholder_text);
+        text->replace(at, values.text.size(), values.placeholder_text);
         ++places_;
       }
     }
+  }
+
+  void Replace_Paths(std::string* text) const {
     for (const Placeholders* paths : {&hosts_, &reals_}) {
       for (const auto& path : paths->Values()) {
         if (path.first.empty()) continue;
-        for (std::size_t at = source->find(path.first); at != std::string::npos;
-             at = source->find(path.first, at + path.second.size())) {
-          if (source != &redacted) redacted = *source;
-          source = &redacted;
-          redacted.replace(at, path.first.size(), path.second);
-        }
+        for (std::size_t at = text->find(path.first); at != std::string::npos;
+             at = text->find(path.first, at + path.second.size()))
+          text->replace(at, path.first.size(), path.second);
       }
     }
-    out->append(*source);
   }
 
   std::string Redacted_Header(const std::string& text) {
@@ -241,7 +260,7 @@ class Redact_Sink : public Trace_Sink {
       out_ += line.carriage_return ? "\r\n" : "\n";
     }
     pending_count_ = 0;
-    if (out_.size() >= (1u << 16)) {
+    if (out_.size() >= (1U << 16)) {
       output_->Write(out_);
       out_.clear();
     }

@@ -282,7 +282,7 @@ void Stats_Sink::Print_Json(const std::string& name) const {
             ",\"bytes_sent\":" + std::to_string(stats.bytes_sent) +
             ",\"bytes_received\":" + std::to_string(stats.bytes_received) + "}";
   }
-  json += "],\"gaps\":{\"over_us\":" + std::to_string(gap_threshold_) +
+  json += R"(],"gaps":{"over_us":)" + std::to_string(gap_threshold_) +
           ",\"count\":" + std::to_string(gaps_) + ",\"total_us\":" + std::to_string(gap_total_) +
           ",\"longest\":[";
   for (std::size_t i = 0; i < longest_.size(); ++i)
@@ -305,6 +305,8 @@ std::uint64_t Parse_Duration(const std::string& text) {
 
 }  // namespace
 
+// Every subcommand takes the host as it may change it; this one only reads it.
+// cppcheck-suppress constParameter
 Outcome Trace_Stats(Host& host, const Words& words) {
   // --gap stays among the words (main.cpp): take it and its value out.
   Words rest;

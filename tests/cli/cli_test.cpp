@@ -517,6 +517,16 @@ const std::vector<Cli_Case> kCases = {
       "paths, 0 pids; nothing else changed\n"},
      1,
      "a1 b2 c3 d4"},
+    // trace - would read the rest of the script as its trace.
+    {"TraceIsNoScriptLine",
+     {"run", "-"},
+     nullptr,
+     "trace stats -\nnfcinit-trace 1\n",
+     3,
+     {},
+     {"run stopped at standard input line 1 \"trace stats -\": trace: cannot be used in a "
+      "script"},
+     1},
     {"TracePcapngToAFullDisk",
      {"trace", "pcapng", "-", kFullDevice},
      nullptr,
