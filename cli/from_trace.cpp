@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "frame_fields.h"
 #include "recorded_exchange.h"
 #include "subcommands.h"
 #include "trace_format.h"
@@ -124,10 +125,9 @@ struct Replayer {
     for (const Traced_Transfer& traced : made)
       (traced.transfer.call == Trace_Call::kSend ? sent : received) = &traced.transfer;
     if (sent != nullptr) {
-      const std::string difference =
-          Describe_Difference(exchange.send->transfer.bytes, sent->bytes);
-      if (!difference.empty())
-        Differs(exchange.send->bytes_line, "the frame sent differs at " + difference, result);
+      const std::string difference = Describe_Frame_Difference(
+          Frame_Kind::kCommand, exchange.send->transfer.bytes, sent->bytes);
+      if (!difference.empty()) Differs(exchange.send->bytes_line, difference, result);
     }
     if (exchange.recv != nullptr && received != nullptr) {
       const Trace_Transfer& recorded = exchange.recv->transfer;
@@ -135,7 +135,7 @@ struct Replayer {
           exchange.recv->bytes_line != 0 ? exchange.recv->bytes_line : exchange.recv->line;
       const std::string difference = Reply_Difference(recorded, received->bytes);
       if (!difference.empty()) {
-        Differs(line, "the reply differs at " + difference, result);
+        Differs(line, difference, result);
       } else if (recorded.result != received->result) {
         Differs(exchange.recv->line,
                 "Ant_Recv returned " + std::to_string(received->result) + ", the recording has " +
@@ -171,8 +171,7 @@ struct Replayer {
       // Target's copy is the whole reply: that much any module shows.
       const Bytes copied(out, out + out[0]);
       const std::string difference = Reply_Difference(exchange.recv->transfer, copied);
-      if (!difference.empty())
-        Differs(exchange.recv->bytes_line, "the reply differs at " + difference, result);
+      if (!difference.empty()) Differs(exchange.recv->bytes_line, difference, result);
     }
   }
 };

@@ -36,4 +36,11 @@ class Setup_Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A file nfcinit writes could not be written to its end (a full disk):
+// whoever reads it would miss part of it, as with standard output.
+class Write_Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 #endif

@@ -63,6 +63,17 @@ const Subcommand kSubcommands[] = {
      "  and NFCINIT_TRACE_FILE are good.  It calls no operation, so no frame is\n"
      "  sent.  Exits with 0 when everything is usable, else with 4.\n",
      "nfcinit check", &Check_Command, false},
+    {"trace", "pcapng|stats|redact TRACE ...",
+     "convert, measure or redact a recorded trace (sends nothing)",
+     "  pcapng TRACE OUT   a pcapng capture of TRACE for Wireshark, one packet a\n"
+     "          record (decoded by devtools/wireshark/nfcinit.lua)\n"
+     "  stats TRACE [--gap DURATION] [--json]   per operation: calls, failures,\n"
+     "          statuses, reply times (min, p50, p99, max) and bytes; the span and\n"
+     "          the gaps over DURATION (default 1s; e.g. 250ms, 800us)\n"
+     "  redact TRACE OUT   TRACE with target identifiers, the host's and the real\n"
+     "          library's paths and the pid replaced by placeholders\n"
+     "  TRACE and OUT may be - for standard input and output.\n",
+     "nfcinit trace pcapng session.trace session.pcapng", &Trace_Command, false},
     {"help", "[SUBCOMMAND|TOPIC]", "show this text, one subcommand's, or a topic's", "",
      "nfcinit help dep", &Help_Command, true},
     {"version", "", "show the version of nfcinit (and of nfcinit.dll on Windows)", "",
@@ -144,6 +155,13 @@ Words Subcommand_Names() {
 }
 
 Outcome Help_Command(Host& /*host*/, const Words& words) {
+  // help trace stats: trace's own text, which covers each of its subcommands.
+  const Words names = Trace_Subcommand_Names();
+  if (words.size() == 3 && words[1] == "trace" &&
+      std::find(names.begin(), names.end(), words[2]) != names.end()) {
+    std::cout << Subcommand_Usage_Text("trace");
+    return Outcome::kSuccess;
+  }
   Expect_Arguments(words, 0, 1, "[SUBCOMMAND|TOPIC]");
   if (words.size() == 1) {
     std::cout << Usage_Text();
@@ -159,10 +177,12 @@ Outcome Run_Subcommand(Host& host, const Words& words, bool from_script) {
   if (subcommand != nullptr) {
     if (from_script && !subcommand->in_scripts)
       throw Usage_Error(words[0] + ": cannot be used in a script; list its lines in this one");
-    if (words[0] != "decode") {
-      for (const std::string& word : words)
-        if (word == "--command" || word == "--reply")
-          throw Usage_Error(word + " only applies to decode");
+    for (const std::string& word : words) {
+      if (words[0] != "decode" && (word == "--command" || word == "--reply"))
+        throw Usage_Error(word + " only applies to decode");
+      const bool gap = word == "--gap" || word.compare(0, 6, "--gap=") == 0;
+      if (gap && (words[0] != "trace" || words.size() < 2 || words[1] != "stats"))
+        throw Usage_Error("--gap only applies to trace stats");
     }
     return subcommand->run(host, words);
   }

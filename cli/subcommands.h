@@ -25,6 +25,8 @@ Outcome Run_From_Trace(Host& host, const Words& words);
 Outcome Decode_Command(Host& host, const Words& words);
 // check.cpp
 Outcome Check_Command(Host& host, const Words& words);
+// trace pcapng|stats|redact (trace_command.cpp).
+Outcome Trace_Command(Host& host, const Words& words);
 Outcome Help_Command(Host& host, const Words& words);
 Outcome Version_Command(Host& host, const Words& words);
 
@@ -39,6 +41,9 @@ Outcome Report_Result(Host& host, const std::string& operation, int result);
 // (Usage_Error for a name that is none).
 std::string Usage_Text();
 std::string Subcommand_Usage_Text(const std::string& name);
+
+// pcapng, stats, redact: what trace takes (trace_command.cpp).
+Words Trace_Subcommand_Names();
 
 // Every subcommand's name, in the order help lists them.
 Words Subcommand_Names();

@@ -6,6 +6,7 @@
 #   the import names    src/antinterface.def, with include/antinterface.h
 #   the settings and    the simulated module's own tables (sim/settings.h,
 #   status codes        protocol/status_codes.h), as nfcinit_doc_tables prints them
+#   the commands        protocol/commands.cpp, for the Wireshark dissector
 #
 # Each copy lies in a file between two marker lines, in whatever comment the
 # file's language has:
@@ -45,7 +46,8 @@ set(NFCINIT_GENERATED_FILES
   "bindings/dotnet/Nfcinit.csproj:version-msbuild"
   "bindings/dotnet/NativeMethods.cs:exports-csharp"
   "docs/binding.md:exports-markdown,exports-pascal,exports-vb,imports-markdown"
-  "docs/simulated-module.md:settings-markdown,status-markdown")
+  "docs/simulated-module.md:settings-markdown,status-markdown"
+  "devtools/wireshark/nfcinit.lua:commands-lua,status-lua")
 set(NFCINIT_UPDATE_COMMAND "cmake --build --preset native --target update-generated")
 
 set(_nfcinit_decorated_name "\\?[A-Za-z_][A-Za-z0-9_]*@@[A-Za-z0-9_@$?]*")
@@ -242,6 +244,16 @@ endfunction()
 
 function(_nfcinit_block_status_markdown out_var)
   _nfcinit_doc_table(status text)
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(_nfcinit_block_commands_lua out_var)
+  _nfcinit_doc_table(commands-lua text)
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(_nfcinit_block_status_lua out_var)
+  _nfcinit_doc_table(status-lua text)
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 

@@ -8,9 +8,9 @@
 #                 examples/                            }
 #   Devtools      devtools/...                         }
 # A plain cmake --install gives the first three.  Development tools are
-# installed under devtools/ only (sim/, cli/, each with COMPONENT Devtools
-# EXCLUDE_FROM_ALL), never beside nfcinit.dll: a host loads its
-# ANTINTERFACE.DLL from its own folder.
+# installed under devtools/ only (sim/, cli/, tracer/, devtools/wireshark/,
+# each with COMPONENT Devtools EXCLUDE_FROM_ALL), never beside nfcinit.dll:
+# a host loads its ANTINTERFACE.DLL from its own folder.
 include(CMakePackageConfigHelpers)
 
 install(TARGETS nfcinit EXPORT nfcinitTargets

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "frame_decoder.h"
 
@@ -29,8 +30,10 @@ const char* Shown_Text(Trace_Shown shown) {
   return "none";
 }
 
-bool Starts_With(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
+// Views, not strings: the reader calls these for every line of traces of
+// hundreds of megabytes.
+bool Starts_With(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
 }
 
 std::string Bytes_Line(Trace_Call call, const Bytes& bytes) {
@@ -62,25 +65,27 @@ std::string Field_Line(const Trace_Transfer& transfer) {
 
 // The fields of a field line, in the order the writer gives them.
 struct Field_Reader {
-  std::vector<std::string> words;
+  std::vector<std::string_view> words;
   std::size_t next = 1;
   std::string error;
 
   // The value of the next field, which must be named key.
-  std::string Take(const std::string& key) {
+  std::string_view Take(std::string_view key) {
     if (!error.empty()) return "";
-    if (next >= words.size() || !Starts_With(words[next], key + "=")) {
-      error = "expected " + key + "=... as field " + std::to_string(next);
+    const bool named = next < words.size() && Starts_With(words[next], key) &&
+                       words[next].size() > key.size() && words[next][key.size()] == '=';
+    if (!named) {
+      error = "expected " + std::string(key) + "=... as field " + std::to_string(next);
       return "";
     }
     return words[next++].substr(key.size() + 1);
   }
 
-  long long Number(const std::string& key, long long minimum, long long maximum) {
-    const std::string text = Take(key);
+  long long Number(std::string_view key, long long minimum, long long maximum) {
+    const std::string_view text = Take(key);
     if (!error.empty()) return 0;
     const bool negative = !text.empty() && text[0] == '-';
-    const std::string digits = negative ? text.substr(1) : text;
+    const std::string_view digits = negative ? text.substr(1) : text;
     long long value = 0;
     bool valid = !digits.empty() && digits.size() <= 18;
     for (const char c : digits) {
@@ -89,16 +94,17 @@ struct Field_Reader {
     }
     if (negative) value = -value;
     if (!valid || value < minimum || value > maximum) {
-      error = key + "=" + text + " is not a number from " + std::to_string(minimum) + " to " +
-              std::to_string(maximum);
+      error = std::string(key) + "=" + std::string(text) + " is not a number from " +
+              std::to_string(minimum) + " to " + std::to_string(maximum);
       return 0;
     }
     return value;
   }
 };
 
-std::vector<std::string> Split_Words(const std::string& line) {
-  std::vector<std::string> words;
+std::vector<std::string_view> Split_Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  words.reserve(8);
   std::size_t at = 0;
   while (at < line.size()) {
     const std::size_t end = std::min(line.find(' ', at), line.size());
@@ -124,10 +130,10 @@ std::string Parse_Field_Line(const std::string& line, Trace_Transfer* transfer) 
       static_cast<unsigned int>(reader.Number(send ? "length" : "maximum", 0, kUnsignedMax));
   transfer->wait = static_cast<int>(reader.Number("wait", kIntMin, kIntMax));
   transfer->result = static_cast<int>(reader.Number("result", kIntMin, kIntMax));
-  const std::string shown = reader.Take("shown");
+  const std::string shown(reader.Take("shown"));
   if (!reader.error.empty()) return reader.error;
   if (reader.next != reader.words.size())
-    return "unexpected \"" + reader.words[reader.next] + "\" after shown=";
+    return "unexpected \"" + std::string(reader.words[reader.next]) + "\" after shown=";
   bool known = false;
   for (const Shown_Name& entry : kShownNames) {
     if (shown == entry.name) {
@@ -139,7 +145,8 @@ std::string Parse_Field_Line(const std::string& line, Trace_Transfer* transfer) 
       send ? transfer->shown == Trace_Shown::kFrame || transfer->shown == Trace_Shown::kStart ||
                  transfer->shown == Trace_Shown::kNone
            : transfer->shown != Trace_Shown::kFrame && transfer->shown != Trace_Shown::kStart;
-  if (!known || !fits) return "shown=" + shown + " does not fit a " + reader.words[0] + " record";
+  if (!known || !fits)
+    return "shown=" + shown + " does not fit a " + std::string(reader.words[0]) + " record";
   return "";
 }
 
@@ -186,7 +193,7 @@ std::string At_Line(int line, const std::string& text) {
 }
 
 // Finishes the record in hand: its bytes line must have come if it shows any.
-std::string Close_Record(Traced_Transfer* open, bool* has_open, Parsed_Trace* trace) {
+std::string Close_Record(Traced_Transfer* open, bool* has_open, Trace_Sink* sink) {
   if (!*has_open) return "";
   *has_open = false;
   const bool wants_bytes = open->transfer.shown != Trace_Shown::kNone;
@@ -197,7 +204,7 @@ std::string Close_Record(Traced_Transfer* open, bool* has_open, Parsed_Trace* tr
                        " record shows bytes, but no bytes line follows it");
   std::string error = Check_Bytes(open->transfer);
   if (!error.empty()) return At_Line(open->bytes_line, error);
-  trace->transfers.push_back(*open);
+  sink->Transfer(*open);
   return "";
 }
 
@@ -257,40 +264,55 @@ namespace {
 // Reads a trace line by line, with the record in hand until the next.
 class Trace_Reader {
  public:
-  explicit Trace_Reader(Parsed_Trace* trace) : trace_(trace) {}
+  explicit Trace_Reader(Trace_Sink* sink) : sink_(sink) {}
 
-  std::string Line(int number, std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  // The line goes to the sink after the record it closes, as read.
+  std::string Line(int number, std::string& line) {
+    const bool carriage_return = !line.empty() && line.back() == '\r';
+    if (carriage_return) line.pop_back();
+    std::string error = Read_Line(number, line);
+    if (carriage_return) line.push_back('\r');
+    if (error.empty()) sink_->Line(number, line);
+    return error;
+  }
+
+  // Closes the record in hand, if any.
+  std::string Finish() { return Close_Record(&open_, &has_open_, sink_); }
+
+ private:
+  std::string Read_Line(int number, const std::string& line) {
     // Decoded fields and notes belong to the record in hand.
     if (line.empty() || line[0] == ' ' || line[0] == '#') return "";
     if (line == kTraceVersionLine) {
-      ++trace_->sessions;
-      return Finish();
+      ++sessions_;
+      std::string error = Finish();
+      if (error.empty()) sink_->Version(number);
+      return error;
     }
     if (Starts_With(line, "nfcinit-trace "))
       return At_Line(number, "\"" + line + "\" is not a version this reader knows (" +
                                  kTraceVersionLine + ")");
-    const std::string word = line.substr(0, line.find(' '));
+    const std::string_view word = std::string_view(line).substr(0, line.find(' '));
     const bool bytes_line = word == kSentPrefix || word == kReceivedPrefix;
     const bool record =
         bytes_line || word == kSendWord || word == kRecvWord || word == "header" || word == "error";
     // Anything else is a host's own output around the trace.
     if (!record || (!bytes_line && line.size() == word.size())) return "";
-    if (trace_->sessions == 0)
+    if (sessions_ == 0)
       return At_Line(number,
                      std::string("a record before the first \"") + kTraceVersionLine + "\" line");
-    if (bytes_line) return Bytes_Line(number, word, line.substr(word.size()));
+    if (bytes_line) return Bytes_Line(number, word, std::string_view(line).substr(word.size()));
     std::string error = Finish();
     if (!error.empty()) return error;
     const std::string rest = line.substr(word.size() + 1);
     if (word == "header") {
       const std::size_t space = rest.find(' ');
-      trace_->header.emplace_back(rest.substr(0, space),
-                                  space == std::string::npos ? "" : rest.substr(space + 1));
+      sink_->Header(rest.substr(0, space),
+                    space == std::string::npos ? "" : rest.substr(space + 1));
       return "";
     }
     if (word == "error") {
-      trace_->errors.push_back(rest);
+      sink_->Error(rest);
       return "";
     }
     open_ = Traced_Transfer();
@@ -301,40 +323,57 @@ class Trace_Reader {
     return "";
   }
 
-  // Closes the record in hand, if any.
-  std::string Finish() { return Close_Record(&open_, &has_open_, trace_); }
-
- private:
-  std::string Bytes_Line(int number, const std::string& word, const std::string& hex) {
+  std::string Bytes_Line(int number, std::string_view word, std::string_view hex) {
     const Trace_Call call = word == kSentPrefix ? Trace_Call::kSend : Trace_Call::kRecv;
     if (!has_open_ || open_.bytes_line != 0 || open_.transfer.call != call)
-      return At_Line(number, word + " line without its " +
+      return At_Line(number, std::string(word) + " line without its " +
                                  (call == Trace_Call::kSend ? kSendWord : kRecvWord) +
                                  " line just before it");
     Bytes bytes;
     if (Parse_Hex(hex, &bytes) != Hex_Error::kNone)
       return At_Line(number, "the bytes are not spaced hex pairs");
-    open_.transfer.bytes = bytes;
+    open_.transfer.bytes = std::move(bytes);
     open_.bytes_line = number;
     return "";
   }
 
-  Parsed_Trace* trace_;
+  Trace_Sink* sink_;
+  int sessions_ = 0;
   Traced_Transfer open_;
   bool has_open_ = false;
 };
 
+// Keeps all of a trace.
+class Collecting_Sink : public Trace_Sink {
+ public:
+  explicit Collecting_Sink(Parsed_Trace* trace) : trace_(trace) {}
+  void Version(int /*line*/) override { ++trace_->sessions; }
+  void Header(const std::string& key, const std::string& value) override {
+    trace_->header.emplace_back(key, value);
+  }
+  void Error(const std::string& text) override { trace_->errors.push_back(text); }
+  void Transfer(const Traced_Transfer& transfer) override { trace_->transfers.push_back(transfer); }
+
+ private:
+  Parsed_Trace* trace_;
+};
+
 }  // namespace
 
-std::string Parse_Trace(std::istream& input, Parsed_Trace* trace) {
-  *trace = Parsed_Trace();
-  Trace_Reader reader(trace);
+std::string Stream_Trace(std::istream& input, Trace_Sink* sink) {
+  Trace_Reader reader(sink);
   int number = 0;
   for (std::string line; std::getline(input, line);) {
     std::string error = reader.Line(++number, line);
     if (!error.empty()) return error;
   }
   return reader.Finish();
+}
+
+std::string Parse_Trace(std::istream& input, Parsed_Trace* trace) {
+  *trace = Parsed_Trace();
+  Collecting_Sink sink(trace);
+  return Stream_Trace(input, &sink);
 }
 
 long First_Difference(const Bytes& expected, const Bytes& actual) {

@@ -95,10 +95,37 @@ struct Parsed_Trace {
   std::vector<Traced_Transfer> transfers;
 };
 
-// Reads a trace.  Decoded lines (indented), comments (#), blank lines and
-// lines of no record (a host's own output around the trace) are skipped;
-// a record line that is malformed is an error.  Returns "" or
-// "line N: what is wrong".
+// What a reader finds, handed on as it reads, so that a trace of any size
+// is read holding one record at a time.  Every line comes to Line, in
+// order, as read but for its LF (a CR before it is kept, so that a writer
+// may give each line its own ending back); the parts of records come as
+// they close:
+//   nfcinit-trace 1            Version, Line
+//   header pid 32              Header, Line
+//   send t=0 ... shown=frame   Line
+//   >>> 03 21 07               Line
+//       DSL_REQ: ...           Line
+//   recv t=9 ... shown=length  Transfer (the send), Line
+// The last record's Transfer comes at the end of the input.  Between one
+// Transfer and the next come the lines of one record and those after it
+// (decoded fields, notes, a host's own output).
+class Trace_Sink {
+ public:
+  virtual ~Trace_Sink() = default;
+  virtual void Version(int /*line*/) {}
+  virtual void Header(const std::string& /*key*/, const std::string& /*value*/) {}
+  virtual void Error(const std::string& /*text*/) {}
+  virtual void Transfer(const Traced_Transfer& /*transfer*/) {}
+  virtual void Line(int /*number*/, const std::string& /*line*/) {}
+};
+
+// Reads a trace into sink.  Decoded lines (indented), comments (#), blank
+// lines and lines of no record (a host's own output around the trace) are
+// no part of a record; a record line that is malformed is an error, and
+// the sink gets nothing after it.  Returns "" or "line N: what is wrong".
+std::string Stream_Trace(std::istream& input, Trace_Sink* sink);
+
+// Stream_Trace into one Parsed_Trace, for traces that fit in memory.
 std::string Parse_Trace(std::istream& input, Parsed_Trace* trace);
 
 // Where two byte sequences first differ: -1 when they are equal.

@@ -3,10 +3,24 @@
 #include <algorithm>
 #include <fstream>
 
+#include "frame_fields.h"
+
 namespace {
 
-const char* Call_Name(Trace_Call call) {
-  return call == Trace_Call::kSend ? "Ant_Send" : "Ant_Recv";
+// Where a record's frame or reply stands: its bytes line, else its field line.
+int Shown_Line(const Traced_Transfer& recorded) {
+  return recorded.bytes_line != 0 ? recorded.bytes_line : recorded.line;
+}
+
+bool Same_Frame(const Trace_Transfer& recorded, unsigned int length, const Bytes& offered) {
+  return recorded.call == Trace_Call::kSend && recorded.size == length && recorded.bytes == offered;
+}
+
+// The recorded call at transfers[at] as a host makes it: a send named by
+// its operation (with the receive after it), or a receive alone.
+std::string Call_Name(const Traced_Transfer& recorded) {
+  return recorded.transfer.call == Trace_Call::kSend ? Command_Name(recorded.transfer.bytes)
+                                                     : "Ant_Recv";
 }
 
 }  // namespace
@@ -29,52 +43,95 @@ std::string Replay::Load(const std::string& path) {
   return "";
 }
 
-const Traced_Transfer* Replay::Next(Trace_Call call, std::string* failure) {
-  if (departed_) return nullptr;
-  if (next_ >= transfers_.size()) {
-    departed_ = true;
-    *failure = "replay of " + path_ + ": transfer " + std::to_string(next_ + 1) + " (" +
-               Call_Name(call) + ") is past the end of the recording (" +
-               std::to_string(transfers_.size()) + " transfers)";
-    return nullptr;
+std::string Replay::Past_The_End(const std::string& call) const {
+  const std::string last =
+      transfers_.empty() ? "" : " line " + std::to_string(transfers_.back().line);
+  return "replay of " + path_ + last + ": extra " + call + " after the end of the recording (" +
+         std::to_string(transfers_.size()) + " transfers)";
+}
+
+// The calls the host left out, from transfers_[next_] up to (not
+// including) transfers_[found]: "missed WUP_REQ recorded at line 30".
+std::string Replay::Missed(std::size_t found) const {
+  std::string calls;
+  int named = 0;
+  int more = 0;
+  for (std::size_t at = next_; at < found; ++at) {
+    const Traced_Transfer& recorded = transfers_[at];
+    // A send's receive is part of the same call.
+    if (recorded.transfer.call == Trace_Call::kRecv && at > next_ &&
+        transfers_[at - 1].transfer.call == Trace_Call::kSend)
+      continue;
+    if (named == 3) {
+      ++more;
+      continue;
+    }
+    calls += std::string(named++ == 0 ? "" : ", ") + Call_Name(recorded) + " recorded at line " +
+             std::to_string(Shown_Line(recorded));
   }
-  const Traced_Transfer& recorded = transfers_[next_];
-  if (recorded.transfer.call != call) {
-    departed_ = true;
-    *failure = "replay of " + path_ + " line " + std::to_string(recorded.line) +
-               ": the recording has " + Call_Name(recorded.transfer.call) +
-               " here, the host called " + Call_Name(call);
-    return nullptr;
-  }
-  ++next_;
-  return &recorded;
+  if (more > 0)
+    calls += " and " + std::to_string(more) + (more == 1 ? " more call" : " more calls");
+  return "replay of " + path_ + ": missed " + calls;
 }
 
 int Replay::Send(unsigned int length, const unsigned char* buffer, std::string* failure) {
-  const Traced_Transfer* recorded = Next(Trace_Call::kSend, failure);
-  if (recorded == nullptr) return -1;
+  if (departed_) return -1;
   Trace_Transfer offered;
   Show_Sent(length, buffer, &offered);
-  const Bytes& expected = recorded->transfer.bytes;
-  std::string difference = Describe_Difference(expected, offered.bytes);
-  if (difference.empty() && length != recorded->transfer.size)
-    difference = "length " + std::to_string(length) + ", expected " +
-                 std::to_string(recorded->transfer.size);
-  if (!difference.empty()) {
+  const std::string offered_name = Command_Name(offered.bytes);
+  if (next_ >= transfers_.size()) {
     departed_ = true;
-    const int line = recorded->bytes_line != 0 ? recorded->bytes_line : recorded->line;
-    *failure = "replay of " + path_ + " line " + std::to_string(line) +
-               ": the frame sent differs at " + difference;
+    *failure = Past_The_End(offered_name);
     return -1;
   }
-  return recorded->transfer.result;
+  const Traced_Transfer& recorded = transfers_[next_];
+  if (Same_Frame(recorded.transfer, length, offered.bytes)) {
+    ++next_;
+    return recorded.transfer.result;
+  }
+  departed_ = true;
+  // A frame recorded further on: the host left out what comes before it.
+  for (std::size_t at = next_ + 1; at < transfers_.size(); ++at) {
+    if (Same_Frame(transfers_[at].transfer, length, offered.bytes)) {
+      *failure = Missed(at);
+      return -1;
+    }
+  }
+  const std::string at_line =
+      "replay of " + path_ + " line " + std::to_string(Shown_Line(recorded));
+  // Another operation than the recorded one is a call of its own; a frame
+  // of no operation is the recorded frame changed.
+  const bool recorded_send = recorded.transfer.call == Trace_Call::kSend;
+  const bool another_operation = Operation_Of(offered.bytes) != nullptr &&
+                                 Command_Name(recorded.transfer.bytes) != offered_name;
+  if (!recorded_send || another_operation) {
+    *failure = at_line + ": extra " + offered_name + " (the recording has " + Call_Name(recorded) +
+               " here)";
+  } else if (recorded.transfer.bytes == offered.bytes) {
+    *failure = at_line + ": " + offered_name + " offered with length " + std::to_string(length) +
+               ", the recording has " + std::to_string(recorded.transfer.size);
+  } else {
+    *failure =
+        at_line + ": " +
+        Describe_Frame_Difference(Frame_Kind::kCommand, recorded.transfer.bytes, offered.bytes);
+  }
+  return -1;
 }
 
 int Replay::Recv(unsigned int maximum, unsigned char* buffer, std::string* failure) {
-  const Traced_Transfer* recorded = Next(Trace_Call::kRecv, failure);
-  if (recorded == nullptr) return -1;
-  const Bytes& reply = recorded->transfer.bytes;
+  if (departed_) return -1;
+  if (next_ >= transfers_.size() || transfers_[next_].transfer.call != Trace_Call::kRecv) {
+    departed_ = true;
+    *failure =
+        next_ >= transfers_.size()
+            ? Past_The_End("Ant_Recv")
+            : "replay of " + path_ + " line " + std::to_string(Shown_Line(transfers_[next_])) +
+                  ": extra Ant_Recv (the recording has " + Call_Name(transfers_[next_]) + " here)";
+    return -1;
+  }
+  const Traced_Transfer& recorded = transfers_[next_++];
+  const Bytes& reply = recorded.transfer.bytes;
   if (buffer != nullptr)
     std::copy_n(reply.begin(), std::min<std::size_t>(reply.size(), maximum), buffer);
-  return recorded->transfer.result;
+  return recorded.transfer.result;
 }

@@ -5,8 +5,12 @@
 // as it did and gives the result Library_Result (recorded_exchange.h)
 // derives from the recording, whatever count the receive returned.  The
 // first departure from the recording fails that transfer with one line,
-// and so does a transfer past its end; after a departure every transfer
-// fails, without more lines.
+// which names it as the host made it: a frame recorded further on is a
+// call the host missed before it ("missed WUP_REQ recorded at line 30"),
+// another operation than the recorded one an extra call ("extra DSL_REQ"),
+// the same operation otherwise a changed field ("DEP_REQ p1: expected 11,
+// got 12 (byte 3)"); a transfer past the end is extra too.  After a
+// departure every transfer fails, without more lines.
 #ifndef NFCINIT_SIM_REPLAY_H
 #define NFCINIT_SIM_REPLAY_H
 
@@ -27,9 +31,9 @@ class Replay {
   int Recv(unsigned int maximum, unsigned char* buffer, std::string* failure);
 
  private:
-  // The next recorded transfer, if it is a call of that kind; else null
-  // and *failure says why.
-  const Traced_Transfer* Next(Trace_Call call, std::string* failure);
+  // The lines of departures that need the recording around them.
+  std::string Past_The_End(const std::string& call) const;
+  std::string Missed(std::size_t found) const;
 
   std::string path_;
   std::vector<Traced_Transfer> transfers_;

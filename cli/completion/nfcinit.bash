@@ -1,12 +1,13 @@
 # Bash completion for nfcinit and nfcinit.exe: subcommands, options, and
 # file names where a file is asked for (run FILE, run --from-trace TRACE,
-# --dll PATH).  Installed
+# --dll PATH, trace's TRACE and OUT).  Installed
 # to share/bash-completion/completions; or source it from ~/.bashrc.
 
 _nfcinit() {
   local current=${COMP_WORDS[COMP_CWORD]}
   local previous=${COMP_WORDS[COMP_CWORD - 1]}
-  local subcommands="find-target dep dsl wup rls target session run decode check help version"
+  local subcommands="find-target dep dsl wup rls target session run decode check trace help version"
+  local trace_subcommands="pcapng stats redact"
   local topics="settings status"
   local options="--trace --json --handle --keep-going -k --help -h --version"
   # Only nfcinit.exe loads nfcinit.dll.
@@ -19,14 +20,14 @@ _nfcinit() {
       mapfile -t COMPREPLY < <(compgen -f -- "$current")
       return
       ;;
-    --handle) return ;;
+    --handle | --gap) return ;;
   esac
 
   # The subcommand, and how many of its arguments come before this word.
   local subcommand="" position=0 i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      --handle | --dll) ((i++)) ;;
+      --handle | --dll | --gap) ((i++)) ;;
       -*) ;;
       *)
         if [[ -z $subcommand ]]; then
@@ -42,6 +43,7 @@ _nfcinit() {
     local more=""
     [[ $subcommand == decode ]] && more="--command --reply"
     [[ $subcommand == run ]] && ((position == 0)) && more="--from-trace"
+    [[ $subcommand == trace && ${COMP_WORDS[*]} == *" stats "* ]] && more="--gap"
     mapfile -t COMPREPLY < <(compgen -W "$options $more" -- "$current")
     return
   fi
@@ -49,6 +51,16 @@ _nfcinit() {
     "") mapfile -t COMPREPLY < <(compgen -W "$subcommands" -- "$current") ;;
     help)
       ((position == 0)) && mapfile -t COMPREPLY < <(compgen -W "$subcommands $topics" -- "$current")
+      ;;
+    trace)
+      # trace NAME TRACE [OUT]: stats reads one file, pcapng and redact write a second.
+      if ((position == 0)); then
+        mapfile -t COMPREPLY < <(compgen -W "$trace_subcommands" -- "$current")
+      elif ((position == 1)) || { ((position == 2)) && [[ ${COMP_WORDS[*]} != *" stats "* ]]; }; then
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -- "$current")
+        [[ -z $current || $current == - ]] && COMPREPLY+=(-)
+      fi
       ;;
     run)
       if ((position == 0)); then

@@ -60,6 +60,11 @@ nfcinit_wine_case(version_without_nfcinit_dll ${cases}/lonely 4 ARGUMENTS versio
   EXPECT "STDOUT_REGEX=^nfcinit.exe 1[.]0[.]0\n$" "STDERR_REGEX=^nfcinit: nfcinit.dll was not found"
          STDERR_LINES=1)
 
+# The trace subcommands send nothing: they need no nfcinit.dll.
+nfcinit_wine_case(trace_stats_without_nfcinit_dll ${cases}/lonely 0
+  ARGUMENTS trace stats ${CMAKE_CURRENT_SOURCE_DIR}/session.trace
+  EXPECT "STDOUT_REGEX=: 1 session, 14 records, span 89 us\r?\n" STDERR_LINES=0)
+
 # Each message names the DLL and what is wrong with it; its one line is
 # all of standard error.
 set(one_line STDERR_LINES=1)

@@ -78,6 +78,13 @@ std::string Fill(int count) {
   return hex;
 }
 
+// text with CR LF line ends.
+std::string With_Carriage_Returns(const std::string& text) {
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
+}
+
 const char kAllOperations[] = R"(find-target 0 0 0 0 0 0 0 0 01 02
 target
 dep 0 0x11 0x22 aa bb cc
@@ -411,6 +418,124 @@ const std::vector<Cli_Case> kCases = {
      {},
      0},
 
+    // Traces: converted, measured, redacted; the trace from standard input
+    {"TraceWithoutASubcommand",
+     {"trace"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: trace: no subcommand given; write trace pcapng, trace stats or trace redact\n"},
+     1},
+    {"TraceWithAnUnknownSubcommand",
+     {"trace", "frob", "x"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: trace: unknown subcommand \"frob\"; write trace pcapng"},
+     1},
+    {"TracePcapngNeedsItsOutput",
+     {"trace", "pcapng", "-"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: trace pcapng: 1 argument given, 2 arguments needed; write trace pcapng TRACE "
+      "OUT\n"},
+     1},
+    {"TraceStatsNeedsAReadableTrace",
+     {"trace", "stats", "/nonexistent/session.trace"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: trace stats: cannot read \"/nonexistent/session.trace\": No such file or "
+      "directory; give a recorded trace, or - for standard input\n"},
+     1},
+    {"TraceStatsRefusesAFolder",
+     {"trace", "stats", "."},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: trace stats: \".\" is a folder, not a trace"},
+     1},
+    {"TraceStatsNamesTheMalformedLine",
+     {"trace", "stats", "-"},
+     nullptr,
+     "nfcinit-trace 1\nsend t=0\n",
+     3,
+     {},
+     {"nfcinit: trace stats: standard input line 2: expected thread=... as field 2; give a "
+      "recorded trace\n"},
+     1},
+    Printing_Nothing({"TraceRedactRefusesTextThatIsNoTrace",
+                      {"trace", "redact", "-", "-"},
+                      nullptr,
+                      "DSL_REQ: success (0)\n",
+                      3,
+                      {},
+                      {"nfcinit: trace redact: standard input holds no trace: no \"nfcinit-trace "
+                       "1\" line; give a recorded trace\n"},
+                      1}),
+    {"TraceStatsTakesTheGapToReport",
+     {"trace", "stats", "-", "--gap=25us"},
+     nullptr,
+     Read_File(NFCINIT_SESSION_TRACE),
+     0,
+     {"standard input: 1 session, 14 records, span 89 us\n", "Find_Target       1      0      1",
+      "gaps over 25 us: 1, 36 us in all; the longest:\n  36 us before line 8\n"},
+     {},
+     0},
+    {"TraceStatsRefusesAGapWithoutUnit",
+     {"trace", "stats", "-", "--gap", "5"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: trace stats: --gap \"5\" is not a duration; give a whole number and s, ms or us, "
+      "e.g. --gap 250ms\n"},
+     1},
+    {"GapOnlyAppliesToTraceStats",
+     {"trace", "redact", "-", "-", "--gap", "1s"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: --gap only applies to trace stats\n"},
+     1},
+    // As the tracer writes it, in CR LF: each line keeps its ending (on
+    // Windows, every line of standard output must end so).
+    {"TraceRedactWritesToStandardOutput",
+     {"trace", "redact", "-", "-"},
+     nullptr,
+     With_Carriage_Returns(Read_File(NFCINIT_SESSION_TRACE)),
+     0,
+     {"<<< 09 02 00 00 04 00 00 00 01", "    found target 0, identifier (4): 00 00 00 01"},
+     {"nfcinit: trace redact: replaced 1 identifier (2 places), 0 host paths, 0 real-library "
+      "paths, 0 pids; nothing else changed\n"},
+     1,
+     "a1 b2 c3 d4"},
+    // trace - would read the rest of the script as its trace.
+    {"TraceIsNoScriptLine",
+     {"run", "-"},
+     nullptr,
+     "trace stats -\nnfcinit-trace 1\n",
+     3,
+     {},
+     {"run stopped at standard input line 1 \"trace stats -\": trace: cannot be used in a "
+      "script"},
+     1},
+    {"TracePcapngToAFullDisk",
+     {"trace", "pcapng", "-", kFullDevice},
+     nullptr,
+     Read_File(NFCINIT_SESSION_TRACE),
+     5,
+     {},
+     {"nfcinit: trace pcapng: cannot write \"", "\": No space left on device\n"},
+     1},
+
     // Help
     {"Help", {"help"}, nullptr, "", 0, {"usage: nfcinit", "session", "exit codes"}, {}, 0},
     {"HelpOption", {"--help"}, nullptr, "", 0, {"usage: nfcinit", "exit codes"}, {}, 0},
@@ -425,6 +550,24 @@ const std::vector<Cli_Case> kCases = {
      {},
      0,
      "exit codes"},
+    {"HelpOfATraceSubcommandIsTraces",
+     {"help", "trace", "stats"},
+     nullptr,
+     "",
+     0,
+     {"usage: nfcinit [OPTIONS] trace pcapng|stats|redact TRACE ...\n",
+      "  stats TRACE [--gap DURATION] [--json]",
+      "example: nfcinit trace pcapng session.trace session.pcapng\n"},
+     {},
+     0},
+    {"HelpOfAnUnknownTraceSubcommand",
+     {"help", "trace", "frob"},
+     nullptr,
+     "",
+     3,
+     {},
+     {"nfcinit: help: too many arguments; write help [SUBCOMMAND|TOPIC]\n"},
+     1},
     {"HelpOptionAfterASubcommand",
      {"find-target", "--help"},
      nullptr,
@@ -972,9 +1115,10 @@ std::vector<std::string> Listed_Subcommands() {
 TEST(Help, EverySubcommandHasItsOwnHelpWithAnExampleThatRuns) {
   const std::vector<std::string> names = Listed_Subcommands();
   ASSERT_FALSE(names.empty());
-  // Where the example of run finds its script.
+  // Where the example of run finds its script, and trace's its trace.
   const std::string folder = testing::TempDir();
   std::ofstream(folder + "script.txt") << "find-target 0 0 0 0 0 0 0 0\n";
+  std::ofstream(folder + "session.trace", std::ios::binary) << Read_File(NFCINIT_SESSION_TRACE);
   Process_Options in_folder;
   in_folder.working_folder = folder.c_str();
   for (const std::string& name : names) {

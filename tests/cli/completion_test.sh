@@ -72,6 +72,16 @@ expect "nfcinit run script.txt --f" ""
 expect "nfcinit dsl --f" ""
 expect "nfcinit ch" "check"
 expect "nfcinit dep 0 " ""
+expect "nfcinit trace " "pcapng redact stats"
+expect "nfcinit trace s" "stats"
+expect "nfcinit trace pcapng " "- script.txt session.log"
+expect "nfcinit trace pcapng session.log s" "script.txt session.log"
+expect "nfcinit trace pcapng session.log out.pcapng " ""
+expect "nfcinit trace stats session.log " ""
+expect "nfcinit trace stats session.log --g" "--gap"
+expect "nfcinit trace stats --gap 1s s" "script.txt session.log"
+expect "nfcinit trace redact --g" ""
+expect "nfcinit help trace " ""
 
 if [[ $build != - ]]; then
   cmake --install "$build" --prefix "$folder/installed" >/dev/null || failures=$((failures + 1))

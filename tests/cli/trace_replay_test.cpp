@@ -73,20 +73,50 @@ std::vector<Replay_Case> Replay_Cases() {
       recording.substr(0, recording.find("session: exchange data (mode 0)"));
   const std::string failed_receive =
       Edited("result=3 shown=length\n<<< 03 07 00\n", "result=-1 shown=none\n");
+  // A recording with a WUP_REQ after Find_Target, which the session does
+  // not make; and one without the session's Target.
+  const std::string with_wup = Edited(
+      "session: query it\n",
+      "send t=40 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n>>> 03 21 09\n"
+      "recv t=41 thread=1 handle=0 maximum=255 wait=500 result=3 shown=length\n<<< 03 09 24\n");
+  const std::string without_target =
+      recording.substr(0, recording.find("session: query it")) +
+      recording.substr(recording.find("session: exchange data (mode 0)"));
+  const std::string short_reply = Edited("result=8 shown=length\n<<< 08 03 00 68 65 6c 6c 6f",
+                                         "result=2 shown=length\n<<< 02 03");
+  const std::string failed_transfer =
+      "DEP_REQ: failed transfer (-1): the frame was not taken whole, no reply came, or the reply "
+      "had no status\n";
   return {
+      {"missed-call", with_wup, 2,
+       "Target: failed transfer (-1): the frame was not taken whole, no reply came, or the reply "
+       "had no status\n",
+       "nfcinit simulator: replay of PATH: missed WUP_REQ recorded at line " +
+           std::to_string(Line_Of(with_wup, ">>> 03 21 09")) +
+           "\n"
+           "nfcinit: session stopped at step 2 of 7 (query it)\n"},
+      {"extra-call", without_target, 2,
+       "Target: failed transfer (-1): the frame was not taken whole, no reply came, or the reply "
+       "had no status\n",
+       "nfcinit simulator: replay of PATH line " +
+           std::to_string(Line_Of(without_target, ">>> 0a 21 03")) +
+           ": extra Target (the recording has DEP_REQ here)\n"
+           "nfcinit: session stopped at step 2 of 7 (query it)\n"},
+      {"short-reply", short_reply, 2, failed_transfer,
+       "nfcinit: session stopped at step 3 of 7 (exchange data (mode 0))\n"},
       {"edited-frame", edited, 2,
        "DEP_REQ: failed transfer (-1): the frame was not taken whole, no reply came, or the reply "
        "had no status\n",
        "nfcinit simulator: replay of PATH line " +
            std::to_string(Line_Of(edited, ">>> 0a 21 03 00 00 68 65 6c 6c 70")) +
-           ": the frame sent differs at byte 9: expected 70, got 6f\n"
+           ": DEP_REQ data byte 4: expected 70, got 6f (byte 9)\n"
            "nfcinit: session stopped at step 3 of 7 (exchange data (mode 0))\n"},
       {"truncated", truncated, 2,
        "DEP_REQ: failed transfer (-1): the frame was not taken whole, no reply came, or the reply "
        "had no status\n",
-       "nfcinit simulator: replay of PATH: transfer 5 (Ant_Send) is past the end of the recording "
-       "(4 transfers)\n"
-       "nfcinit: session stopped at step 3 of 7 (exchange data (mode 0))\n"},
+       "nfcinit simulator: replay of PATH line " + std::to_string(Line_Of(truncated, "recv t=50")) +
+           ": extra DEP_REQ after the end of the recording (4 transfers)\n"
+           "nfcinit: session stopped at step 3 of 7 (exchange data (mode 0))\n"},
       {"failed-receive", failed_receive, 2,
        "DSL_REQ: failed transfer (-1): the frame was not taken whole, no reply came, or the reply "
        "had no status\n",
@@ -131,8 +161,15 @@ std::vector<From_Trace_Case> From_Trace_Cases() {
        1,
        {"nfcinit: PATH line " +
             std::to_string(Line_Of(edited_reply, "<<< 08 03 00 68 65 6c 6c 70")) +
-            ": the reply differs at byte 7: expected 70, got 6f\n",
+            ": reply to DEP_REQ data byte 4: expected 70, got 6f (byte 7)\n",
         "nfcinit: run --from-trace: 1 difference from PATH, the first at line "}},
+      {"short-reply",
+       recording,
+       "reply=short@3",
+       2,
+       {"nfcinit: PATH line " + std::to_string(Line_Of(recording, "recv t=62")) +
+            ": DEP_REQ returned -1, the recording gives 0\n",
+        "1 difference from PATH"}},
       {"lost-reply",
        recording,
        "reply=none@3",

@@ -1,13 +1,16 @@
 // Writes the simulated module's tables as docs/simulated-module.md shows
 // them, in Markdown, from the tables the module itself uses
-// (sim/settings.h, protocol/status_codes.h).  cmake/GeneratedCopies.cmake
-// puts the output between the doc's generated:begin and generated:end
-// lines, and checks that the committed doc holds it.
-//   nfcinit_doc_tables settings|status
+// (sim/settings.h, protocol/status_codes.h), and the command and status
+// tables as the Wireshark dissector (devtools/wireshark/nfcinit.lua) holds
+// them, in Lua.  cmake/GeneratedCopies.cmake puts the output between the
+// generated:begin and generated:end lines of those files, and checks that
+// the committed files hold it.
+//   nfcinit_doc_tables settings|status|commands-lua|status-lua
 #include <cstdio>
 #include <iostream>
 #include <string>
 
+#include "commands.h"
 #include "settings.h"
 #include "status_codes.h"
 
@@ -49,6 +52,33 @@ void Print_Status_Codes() {
   }
 }
 
+// Keyed by group and code, as the dissector finds them.
+void Print_Commands_Lua() {
+  std::cout << "local commands = {\n";
+  for (int group = 0; group < 256; ++group) {
+    for (int code = 0; code < 256; ++code) {
+      const Command_Info* info =
+          Find_Command(static_cast<unsigned char>(group), static_cast<unsigned char>(code));
+      if (info == nullptr) continue;
+      char key[8];
+      (void)std::snprintf(key, sizeof key, "0x%02x%02x", group, code);
+      std::cout << "  [" << key << "] = {name = \"" << info->name
+                << "\", min = " << info->min_length << ", max = " << info->max_length << "},\n";
+    }
+  }
+  std::cout << "}\n";
+}
+
+void Print_Status_Lua() {
+  std::cout << "local status_meanings = {\n";
+  for (const Status_Code& status : Status_Codes()) {
+    char code[5];
+    (void)std::snprintf(code, sizeof code, "0x%02x", static_cast<unsigned>(status.code));
+    std::cout << "  [" << code << "] = \"" << status.meaning << "\",\n";
+  }
+  std::cout << "}\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,8 +87,12 @@ int main(int argc, char** argv) {
     Print_Settings();
   } else if (table == "status") {
     Print_Status_Codes();
+  } else if (table == "commands-lua") {
+    Print_Commands_Lua();
+  } else if (table == "status-lua") {
+    Print_Status_Lua();
   } else {
-    std::cerr << "usage: nfcinit_doc_tables settings|status\n";
+    std::cerr << "usage: nfcinit_doc_tables settings|status|commands-lua|status-lua\n";
     return 2;
   }
   return std::cout.flush() ? 0 : 1;

@@ -46,6 +46,8 @@ set(layout_Devtools
   devtools/simulated-antenna/README.txt
   devtools/trace-proxy/ANTINTERFACE.dll
   devtools/trace-proxy/README.txt
+  devtools/wireshark/README.txt
+  devtools/wireshark/nfcinit.lua
   share/bash-completion/completions/nfcinit)
 
 # What a plain cmake --install gives, and what each archive holds.

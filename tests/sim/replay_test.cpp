@@ -41,6 +41,32 @@ recv t=8 thread=1 handle=0 maximum=255 wait=500 result=5 shown=result
 <<< 07 09 00 01 02
 )";
 
+// Six calls: missing the four between the first and the last names three
+// of them and counts the rest.
+const char kSixCalls[] = R"(nfcinit-trace 1
+send t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame
+>>> 03 21 07
+recv t=1 thread=1 handle=0 maximum=255 wait=500 result=3 shown=length
+<<< 03 07 00
+send t=2 thread=1 handle=0 length=3 wait=500 result=3 shown=frame
+>>> 03 21 09
+recv t=3 thread=1 handle=0 maximum=255 wait=500 result=3 shown=length
+<<< 03 09 00
+send t=4 thread=1 handle=0 length=3 wait=500 result=3 shown=frame
+>>> 03 20 00
+recv t=5 thread=1 handle=0 maximum=255 wait=500 result=-1 shown=none
+send t=6 thread=1 handle=0 length=5 wait=500 result=5 shown=frame
+>>> 05 21 08 00 00
+recv t=7 thread=1 handle=0 maximum=255 wait=500 result=3 shown=length
+<<< 03 08 00
+send t=8 thread=1 handle=0 length=6 wait=500 result=6 shown=frame
+>>> 06 21 04 00 00 dd
+recv t=9 thread=1 handle=0 maximum=255 wait=500 result=3 shown=length
+<<< 03 04 00
+send t=10 thread=1 handle=0 length=3 wait=500 result=3 shown=frame
+>>> 03 21 07
+)";
+
 // A module whose receive returns 0 for success: the reply is what the
 // host reads, and 0 is what it gets.
 const char kReturningZero[] = R"(nfcinit-trace 1
@@ -91,15 +117,15 @@ const Replay_Case kCases[] = {
       <<< none
       >>> 03 21 07 : sent -1
     )",
-     " line 9: the frame sent differs at byte 3: expected 00, got 01"},
+     " line 9: Find_Target p1: expected 00, got 01 (byte 3)"},
     {"ALongerFrameFailsItsSend", kRecording, R"(
       >>> 03 21 07 00 : sent -1
     )",
-     " line 4: the frame sent differs at byte 3: expected nothing, got 00"},
+     " line 4: DSL_REQ extra data byte 0: expected nothing, got 00 (byte 3)"},
     {"AShorterFrameFailsItsSend", kRecording, R"(
       >>> 03 21 : sent -1
     )",
-     " line 4: the frame sent differs at byte 2: expected 07, got nothing"},
+     " line 4: DSL_REQ code: expected 07, got nothing (byte 2)"},
     {"ATransferPastTheEndFails", kRecording, R"(
       >>> 03 21 07
       <<< 03 07 22
@@ -107,13 +133,52 @@ const Replay_Case kCases[] = {
       <<< none
       >>> 03 21 09 : sent -1
     )",
-     ": transfer 5 (Ant_Send) is past the end of the recording (4 transfers)"},
+     " line 10: extra WUP_REQ after the end of the recording (4 transfers)"},
+    {"AReceivePastTheEndFails", kRecording, R"(
+      >>> 03 21 07
+      <<< 03 07 22
+      >>> 09 21 02 00 00 00 00 00 00
+      <<< none
+      <<< none
+    )",
+     " line 10: extra Ant_Recv after the end of the recording (4 transfers)"},
+    // A frame recorded further on: the calls before it were missed.
+    {"AMissedCallIsNamed", kRecording, R"(
+      >>> 09 21 02 00 00 00 00 00 00 : sent -1
+      <<< none
+    )",
+     ": missed DSL_REQ recorded at line 4"},
+    {"AMissedReceiveIsNamed", kRecording, R"(
+      >>> 03 21 07
+      >>> 09 21 02 00 00 00 00 00 00 : sent -1
+    )",
+     ": missed Ant_Recv recorded at line 7"},
+    {"AnExtraCallIsNamed", kRecording, R"(
+      >>> 03 21 07
+      <<< 03 07 22
+      >>> 03 21 09 : sent -1
+      <<< none
+      >>> 09 21 02 00 00 00 00 00 00 : sent -1
+    )",
+     " line 9: extra WUP_REQ (the recording has Find_Target here)"},
+    {"AnExtraCallWhereTheRecordingReceives", kRecording, R"(
+      >>> 03 21 07
+      >>> 03 20 00 : sent -1
+    )",
+     " line 7: extra Target (the recording has Ant_Recv here)"},
+    {"SeveralMissedCallsAreCounted", kSixCalls, R"(
+      >>> 03 21 07
+      <<< 03 07 00
+      >>> 03 21 07 : sent -1
+    )",
+     ": missed WUP_REQ recorded at line 7, Target recorded at line 11, RLS_REQ recorded at line "
+     "14 and 1 more call"},
     {"AReceiveWhereTheRecordingSendsFails", kRecording, R"(
       >>> 03 21 07
       <<< 03 07 22
       <<< none
     )",
-     " line 8: the recording has Ant_Send here, the host called Ant_Recv"},
+     " line 9: extra Ant_Recv (the recording has Find_Target here)"},
 };
 
 class ReplayCase : public testing::TestWithParam<Replay_Case> {};

@@ -121,6 +121,65 @@ TEST(TraceFormat, ReadsBackWhatItWrites) {
   EXPECT_EQ(trace.transfers[0].bytes_line, 5);
 }
 
+// What a streaming reader is handed, in order, as a list of events.
+class Event_Log : public Trace_Sink {
+ public:
+  void Version(int line) override { events.push_back("version " + std::to_string(line)); }
+  void Header(const std::string& key, const std::string& value) override {
+    events.push_back("header " + key + "=" + value);
+  }
+  void Error(const std::string& text) override { events.push_back("error " + text); }
+  void Transfer(const Traced_Transfer& transfer) override {
+    events.push_back("transfer " + std::to_string(transfer.line) + " " +
+                     Hex_Bytes(transfer.transfer.bytes));
+  }
+  void Line(int number, const std::string& line) override {
+    events.push_back(std::to_string(number) + ": " + line);
+  }
+  std::vector<std::string> events;
+};
+
+// Each record comes whole, after its own lines and those after it, and
+// before the line that closes it: what pcapng and redact build on.
+TEST(TraceFormat, StreamsEachRecordBeforeTheLineThatClosesIt) {
+  std::istringstream input(
+      "nfcinit-trace 1\r\nheader pid 7\n"
+      "send t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n>>> 03 21 07\n"
+      "    DSL_REQ: length 3, group 21, code 07\nDSL_REQ: success (0)\n"
+      "recv t=1 thread=1 handle=0 maximum=255 wait=500 result=-1 shown=none\n"
+      "error gone\nnfcinit-trace 1\n"
+      "send t=0 thread=1 handle=0 length=0 wait=500 result=-1 shown=frame\n>>>\n");
+  Event_Log log;
+  ASSERT_EQ(Stream_Trace(input, &log), "");
+  const std::vector<std::string> expected = {
+      "version 1",
+      "1: nfcinit-trace 1\r",
+      "header pid=7",
+      "2: header pid 7",
+      "3: send t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame",
+      "4: >>> 03 21 07",
+      "5:     DSL_REQ: length 3, group 21, code 07",
+      "6: DSL_REQ: success (0)",
+      "transfer 3 03 21 07",
+      "7: recv t=1 thread=1 handle=0 maximum=255 wait=500 result=-1 shown=none",
+      "transfer 7 ",
+      "error gone",
+      "8: error gone",
+      "version 9",
+      "9: nfcinit-trace 1",
+      "10: send t=0 thread=1 handle=0 length=0 wait=500 result=-1 shown=frame",
+      "11: >>>",
+      "transfer 10 ",
+  };
+  EXPECT_EQ(log.events, expected);
+
+  // Nothing after a malformed line.
+  std::istringstream broken("nfcinit-trace 1\nsend t=x\nheader pid 7\n");
+  Event_Log cut;
+  EXPECT_EQ(Stream_Trace(broken, &cut), "line 2: t=x is not a number from 0 to 999999999999999");
+  EXPECT_EQ(cut.events, (std::vector<std::string>{"version 1", "1: nfcinit-trace 1"}));
+}
+
 TEST(TraceFormat, NamesTheFirstDifference) {
   EXPECT_EQ(Describe_Difference({1, 2, 3}, {1, 2, 3}), "");
   EXPECT_EQ(Describe_Difference({1, 2, 3}, {1, 9, 3}), "byte 1: expected 02, got 09");

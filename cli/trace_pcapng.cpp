@@ -1,0 +1,272 @@
+// trace pcapng TRACE OUT: one packet for each record, in order, under a
+// user link type that devtools/wireshark/nfcinit.lua decodes.  Each
+// packet's data is a record header (below) and the bytes the record shows;
+// its time is the header's date plus t=, its direction the call's, and
+// the record's notes and a failed transfer's reason are its comments.
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+
+#include "decoded_frames.h"
+#include "messages.h"
+#include "nfcinit.h"
+#include "pcapng.h"
+#include "trace_files.h"
+#include "trace_format.h"
+#include "trace_subcommands.h"
+
+namespace {
+
+// The record header, 28 bytes, big-endian, before the bytes shown:
+//   01                 its version
+//   00                 call: 00 send (Ant_Send), 01 receive (Ant_Recv)
+//   02                 shown=: 00 frame, 01 start, 02 length, 03 result,
+//                      04 maximum, 05 none
+//   00                 reserved
+//   00 00 00 11        the record's line in the trace (17)
+//   00 00 54 ac        thread=  (21676)
+//   00 00 00 00        handle=  (0)
+//   00 00 00 ff        maximum= (255; length= for a send)
+//   00 00 01 f4        wait=    (500)
+//   00 00 00 11        result=  (17)
+// A send of "03 21 07" is thus 28 + 3 bytes of data.
+constexpr unsigned char kRecordVersion = 1;
+enum : std::size_t { kRecordHeader = 28 };
+
+void Put_32(std::uint32_t value, std::string* out) {
+  const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>((value >> 16) & 0xFF),
+                         static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+  out->append(bytes, 4);
+}
+
+unsigned char Shown_Code(Trace_Shown shown) {
+  switch (shown) {
+    case Trace_Shown::kFrame:
+      return 0;
+    case Trace_Shown::kStart:
+      return 1;
+    case Trace_Shown::kLength:
+      return 2;
+    case Trace_Shown::kResult:
+      return 3;
+    case Trace_Shown::kMaximum:
+      return 4;
+    case Trace_Shown::kNone:
+      break;
+  }
+  return 5;
+}
+
+void Packet_Data(const Traced_Transfer& traced, std::string* out) {
+  const Trace_Transfer& transfer = traced.transfer;
+  std::string& data = *out;
+  data.clear();
+  data.push_back(static_cast<char>(kRecordVersion));
+  data.push_back(transfer.call == Trace_Call::kSend ? '\0' : '\1');
+  data.push_back(static_cast<char>(Shown_Code(transfer.shown)));
+  data.push_back('\0');
+  Put_32(static_cast<std::uint32_t>(traced.line), &data);
+  Put_32(static_cast<std::uint32_t>(transfer.thread), &data);
+  Put_32(static_cast<std::uint32_t>(transfer.handle), &data);
+  Put_32(transfer.size, &data);
+  Put_32(static_cast<std::uint32_t>(transfer.wait), &data);
+  Put_32(static_cast<std::uint32_t>(transfer.result), &data);
+  data.append(transfer.bytes.begin(), transfer.bytes.end());
+}
+
+// Why a transfer failed or shows less than it carried; "" when neither.
+std::string Transfer_Comment(const Trace_Transfer& transfer) {
+  const std::string result = std::to_string(transfer.result);
+  const std::string size = std::to_string(transfer.size);
+  if (transfer.call == Trace_Call::kSend) {
+    if (transfer.result < 0) return "Ant_Send failed (result " + result + ")";
+    if (static_cast<unsigned int>(transfer.result) != transfer.size)
+      return "Ant_Send took " + result + " of " + size + " bytes";
+    if (transfer.shown == Trace_Shown::kNone) return "no frame shown: no buffer was offered";
+    if (transfer.shown == Trace_Shown::kStart)
+      return "the first " + std::to_string(transfer.bytes.size()) + " of " + size +
+             " bytes offered";
+    return "";
+  }
+  if (transfer.result < 0) return "Ant_Recv failed (result " + result + "): no reply";
+  switch (transfer.shown) {
+    case Trace_Shown::kNone:
+      return "no reply shown: no buffer or no room was offered";
+    case Trace_Shown::kMaximum:
+      return "the reply's length byte says more than the maximum of " + size +
+             " bytes: that many shown";
+    case Trace_Shown::kResult:
+      return "only the " + result + " bytes received shown (an earlier writer)";
+    default:
+      return "";
+  }
+}
+
+// Seconds since 1970 of "2026-12-23T06:11:14Z"; false for anything else.
+bool Parse_Date(const std::string& text, std::int64_t* seconds) {
+  const char pattern[] = "dddd-dd-ddTdd:dd:ddZ";
+  if (text.size() != sizeof pattern - 1) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (pattern[i] == 'd' ? !digit : text[i] != pattern[i]) return false;
+  }
+  const auto Number = [&text](std::size_t at, std::size_t count) {
+    std::int64_t value = 0;
+    for (std::size_t i = at; i < at + count; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const std::int64_t year = Number(0, 4);
+  const std::int64_t month = Number(5, 2);
+  const std::int64_t day = Number(8, 2);
+  const std::int64_t hour = Number(11, 2);
+  const std::int64_t minute = Number(14, 2);
+  const std::int64_t second = Number(17, 2);
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+    return false;
+  // Days from 1970-01-01 of the civil date (the proleptic Gregorian calendar).
+  const std::int64_t y = year - (month <= 2 ? 1 : 0);
+  const std::int64_t era = y / 400;
+  const std::int64_t year_of_era = y - era * 400;
+  const std::int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  const std::int64_t days = era * 146097 + day_of_era - 719468;
+  *seconds = ((days * 24 + hour) * 60 + minute) * 60 + second;
+  return true;
+}
+
+// Converts a trace as it streams: one interface for each session, written
+// before its first packet, since the header lines come before the records.
+class Pcapng_Sink : public Trace_Sink {
+ public:
+  Pcapng_Sink(Trace_Output* output, std::string name) : output_(output), name_(std::move(name)) {
+    Pcapng_Section("nfcinit " NFCINIT_VERSION_STRING " trace pcapng", &blocks_);
+  }
+
+  void Version(int line) override {
+    Close_Session();
+    ++sessions_;
+    session_line_ = line;
+    header_.clear();
+    comments_.clear();
+    epoch_micros_ = 0;
+    interface_written_ = false;
+    Flush();
+  }
+
+  void Header(const std::string& key, const std::string& value) override {
+    header_ += (header_.empty() ? "" : ", ") + key + " " + value;
+    std::int64_t seconds = 0;
+    if (key != "date") return;
+    if (Parse_Date(value, &seconds)) {
+      epoch_micros_ = static_cast<std::uint64_t>(seconds) * 1000000;
+    } else {
+      comments_.push_back("header date " + value +
+                          " is not a UTC time as the tracer writes it; times count from 0");
+    }
+  }
+
+  void Error(const std::string& text) override { comments_.push_back("error " + text); }
+
+  void Line(int /*number*/, const std::string& line) override {
+    if (line.compare(0, 4, "    ") != 0) return;
+    const std::size_t end = line.size() - (line.back() == '\r' ? 1 : 0);
+    if (indented_count_ == indented_.size()) indented_.emplace_back();
+    indented_[indented_count_++].assign(line, 4, end - std::min<std::size_t>(end, 4));
+  }
+
+  void Transfer(const Traced_Transfer& traced) override {
+    Write_Interface();
+    const Trace_Transfer& transfer = traced.transfer;
+    // One packet, its strings kept from record to record.
+    Pcapng_Packet& packet = packet_;
+    packet.interface = static_cast<std::uint32_t>(sessions_ - 1);
+    packet.micros = epoch_micros_ + static_cast<std::uint64_t>(transfer.micros);
+    packet.flags = transfer.call == Trace_Call::kSend ? kOutbound : kInbound;
+    Packet_Data(traced, &packet.data);
+    packet.original_length = static_cast<std::uint32_t>(kRecordHeader + transfer.bytes.size());
+    if (transfer.shown == Trace_Shown::kStart)
+      packet.original_length = kRecordHeader + transfer.size;
+    packet.comments.clear();
+    const std::string failure = Transfer_Comment(transfer);
+    if (!failure.empty()) packet.comments.push_back(failure);
+    Add_Notes(transfer, &packet.comments);
+    indented_count_ = 0;
+    Pcapng_Packet_Block(packet, &blocks_);
+    if (blocks_.size() >= (1U << 16)) Flush();
+  }
+
+  // After the last line.
+  void Finish() {
+    Close_Session();
+    Flush();
+  }
+
+ private:
+  // The record's notes: its indented lines past the decoded fields, which
+  // are the frame decoder's lines for its bytes (with either meanings).
+  void Add_Notes(const Trace_Transfer& transfer, std::vector<std::string>* comments) {
+    std::size_t decoded = 0;
+    if (transfer.shown != Trace_Shown::kNone && indented_count_ > 0) {
+      const bool send = transfer.call == Trace_Call::kSend;
+      for (const bool simulated : {true, false}) {
+        const std::vector<std::string>& fields =
+            send ? decoded_.Command(transfer.bytes) : decoded_.Reply(transfer.bytes, simulated);
+        if (fields.size() <= indented_count_ &&
+            std::equal(fields.begin(), fields.end(), indented_.begin())) {
+          decoded = fields.size();
+          break;
+        }
+        if (send) break;
+      }
+    }
+    comments->insert(comments->end(), indented_.begin() + static_cast<std::ptrdiff_t>(decoded),
+                     indented_.begin() + static_cast<std::ptrdiff_t>(indented_count_));
+  }
+
+  void Write_Interface() {
+    if (interface_written_ || sessions_ == 0) return;
+    interface_written_ = true;
+    std::string description = "session " + std::to_string(sessions_) + " of " + name_ + " (line " +
+                              std::to_string(session_line_) + ")";
+    if (!header_.empty()) description += ": " + header_;
+    Pcapng_Interface(kLinkTypeUser0, "nfcinit trace", description, comments_, &blocks_);
+  }
+
+  // A session without records still gets its interface, with its header.
+  void Close_Session() { Write_Interface(); }
+
+  void Flush() {
+    output_->Write(blocks_);
+    blocks_.clear();
+  }
+
+  Trace_Output* output_;
+  std::string name_;
+  std::string blocks_;
+  int sessions_ = 0;
+  int session_line_ = 0;
+  std::string header_;
+  std::vector<std::string> comments_;
+  std::uint64_t epoch_micros_ = 0;
+  bool interface_written_ = false;
+  std::vector<std::string> indented_;
+  std::size_t indented_count_ = 0;
+  Pcapng_Packet packet_;
+  Decoded_Frames decoded_;
+};
+
+}  // namespace
+
+// Every subcommand takes the host as it may change it; this one only reads it.
+// cppcheck-suppress constParameter
+Outcome Trace_Pcapng(Host& /*host*/, const Words& words) {
+  const Words arguments = Trace_Arguments(words, 2, 2, "TRACE OUT");
+  Trace_Input input(arguments[1], arguments[0]);
+  Trace_Output output(arguments[2], input, arguments[0]);
+  Pcapng_Sink sink(&output, input.Name());
+  Read_Whole_Trace(&input, &sink, &output, arguments[0]);
+  sink.Finish();
+  output.Finish();
+  return Outcome::kSuccess;
+}

@@ -1,0 +1,330 @@
+// nfcinit trace pcapng|stats|redact, natively and, built with MinGW, under
+// Wine against nfcinit.exe: the capture's blocks record by record, the
+// statistics of a trace whose times were chosen by hand, and a redacted
+// trace that holds nothing it should not and replays both ways.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "nfcinit_under_test.h"
+
+namespace {
+
+std::string Write_File(const std::string& name, const std::string& text) {
+  const std::string path = testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The first line holding start, from start on; "" when none does.
+std::string Line_From(const std::string& text, const std::string& start) {
+  const std::size_t at = text.find(start);
+  return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+}
+
+// --- trace stats ------------------------------------------------------
+
+// Times chosen so that each figure can be worked out by hand (line numbers
+// matter): three DSL_REQ, one receive failed and one reply without a
+// status; a DEP_REQ with status 22 and one on a thread of its own; a
+// WUP_REQ whose send fell short.  A reply's time runs to its thread's next
+// transfer; the last exchange of each thread has none.
+const char kTimedTrace[] =
+    "nfcinit-trace 1\n"
+    "send t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n>>> 03 21 07\n"
+    "recv t=10 thread=1 handle=0 maximum=255 wait=500 result=3 shown=length\n<<< 03 07 00\n"
+    "send t=100 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n>>> 03 21 07\n"
+    "recv t=120 thread=1 handle=0 maximum=255 wait=500 result=-1 shown=none\n"
+    "send t=2000000 thread=1 handle=0 length=5 wait=500 result=5 shown=frame\n>>> 05 21 03 11 22\n"
+    "recv t=2000050 thread=1 handle=0 maximum=255 wait=500 result=3 shown=length\n<<< 03 03 22\n"
+    "send t=2000300 thread=1 handle=0 length=3 wait=500 result=2 shown=frame\n>>> 03 21 09\n"
+    "send t=2000400 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n>>> 03 21 07\n"
+    "recv t=2000410 thread=1 handle=0 maximum=255 wait=500 result=2 shown=length\n<<< 02 07\n"
+    "send t=2000500 thread=2 handle=0 length=7 wait=500 result=7 shown=frame\n"
+    ">>> 07 21 03 00 00 aa bb\n"
+    "recv t=2000530 thread=2 handle=0 maximum=255 wait=500 result=5 shown=length\n"
+    "<<< 05 03 00 aa bb\n"
+    "send t=2000600 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n>>> 03 21 09\n"
+    "recv t=2003700 thread=1 handle=0 maximum=255 wait=500 result=3 shown=length\n<<< 03 09 00\n";
+
+// By hand: DSL_REQ replies took 100 (to t=100), 1999900 (to t=2000000) and
+// 200 (to t=2000600): p50 is the second smallest, p99 the largest.  DEP_REQ
+// took 300 (to t=2000300); the one on thread 2 has no later call, nor has
+// the last WUP_REQ; the short WUP_REQ had no receive.  The gaps over 250 us
+// end at lines 9 (2000000 - 120) and 25 (2003700 - 2000600).
+const char kTimedStats[] =
+    "{\"trace\":\"standard input\",\"sessions\":1,\"records\":13,\"span_us\":2003700,"
+    "\"receives_without_send\":0,\"operations\":["
+    "{\"operation\":\"DSL_REQ\",\"calls\":3,\"failures\":{\"receive failed\":1,"
+    "\"reply without status\":1},\"statuses\":{\"00\":1},\"reply_us\":{\"timed\":3,\"min\":100,"
+    "\"p50\":200,\"p99\":1999900,\"max\":1999900},\"untimed\":0,\"bytes_sent\":9,"
+    "\"bytes_received\":5},"
+    "{\"operation\":\"DEP_REQ\",\"calls\":2,\"failures\":{},\"statuses\":{\"00\":1,\"22\":1},"
+    "\"reply_us\":{\"timed\":1,\"min\":300,\"p50\":300,\"p99\":300,\"max\":300},\"untimed\":1,"
+    "\"bytes_sent\":12,\"bytes_received\":8},"
+    "{\"operation\":\"WUP_REQ\",\"calls\":2,\"failures\":{\"send not whole\":1},"
+    "\"statuses\":{\"00\":1},\"reply_us\":null,\"untimed\":1,\"bytes_sent\":6,"
+    "\"bytes_received\":3}],"
+    "\"gaps\":{\"over_us\":250,\"count\":2,\"total_us\":2002980,\"longest\":[{\"us\":1999880,"
+    "\"line\":9},{\"us\":3100,\"line\":25}]}}\n";
+
+TEST(TraceStats, GivesTheFiguresWorkedOutByHand) {
+  const Process_Result json =
+      Run_Nfcinit({"trace", "stats", "-", "--gap", "250us", "--json"}, nullptr, kTimedTrace);
+  EXPECT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(json.out, kTimedStats);
+  EXPECT_EQ(json.err, "");
+
+  const std::string path = Write_File("timed.trace", kTimedTrace);
+  const Process_Result table = Run_Nfcinit({"trace", "stats", path}, nullptr, "");
+  EXPECT_EQ(table.exit_code, 0) << table.err;
+  EXPECT_EQ(Line_From(table.out, path), path + ": 1 session, 13 records, span 2.0037 s");
+  EXPECT_EQ(Line_From(table.out, "DSL_REQ"),
+            "DSL_REQ           3      2      3      100      200  1999900  1999900        9        "
+            " 5  00 x1");
+  EXPECT_EQ(Line_From(table.out, "WUP_REQ"),
+            "WUP_REQ           2      1      0        -        -        -        -        6        "
+            " 3  00 x1");
+  EXPECT_NE(table.out.find("failures:\n  DSL_REQ: 1 receive failed\n  DSL_REQ: 1 reply without "
+                           "status\n  WUP_REQ: 1 send not whole\n"),
+            std::string::npos)
+      << table.out;
+  // At the default of 1 s, one gap.
+  EXPECT_NE(table.out.find("gaps over 1 s: 1, 1.99988 s in all; the longest:\n  1.99988 s before "
+                           "line 9\n"),
+            std::string::npos)
+      << table.out;
+}
+
+// --- trace pcapng -----------------------------------------------------
+
+std::uint32_t Little_32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+std::uint32_t Big_32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+struct Block {
+  std::uint32_t type;
+  std::string body;  // after type and length, before the trailing length
+};
+
+// The blocks of a capture; a block whose two lengths disagree ends the list
+// with a block of type 0.
+std::vector<Block> Blocks_Of(const std::string& capture) {
+  std::vector<Block> blocks;
+  for (std::size_t at = 0; at + 12 <= capture.size();) {
+    const std::uint32_t length = Little_32(capture, at + 4);
+    if (length < 12 || length % 4 != 0 || at + length > capture.size() ||
+        Little_32(capture, at + length - 4) != length) {
+      blocks.push_back({0, ""});
+      break;
+    }
+    blocks.push_back({Little_32(capture, at), capture.substr(at + 8, length - 12)});
+    at += length;
+  }
+  return blocks;
+}
+
+// The comments among the options that start at body[from].
+std::vector<std::string> Comments_Of(const std::string& body, std::size_t from) {
+  std::vector<std::string> comments;
+  for (std::size_t at = from; at + 4 <= body.size();) {
+    const std::uint32_t code = Little_32(body, at) & 0xFFFF;
+    const std::uint32_t length = Little_32(body, at) >> 16;
+    if (code == 0) break;
+    if (code == 1) comments.push_back(body.substr(at + 4, length));
+    at += 4 + (length + 3) / 4 * 4;
+  }
+  return comments;
+}
+
+// A trace of two sessions: one of the simulated module's, with a fault and
+// its note (lines 1 to 6), and one as the tracer writes it, with its date
+// (from line 7: the send at line 9, the receive at 11).
+TEST(TracePcapng, GivesEachRecordItsPacket) {
+  const Process_Result traced = Run_Nfcinit({"--trace", "dsl"}, "send=short", "");
+  ASSERT_EQ(traced.exit_code, 2) << traced.err;
+  const std::string trace = traced.out +
+                            "nfcinit-trace 1\nheader date 2026-12-23T06:11:14Z\n"
+                            "send t=7 thread=36 handle=-1 length=3 wait=500 result=3 shown=frame\n"
+                            ">>> 03 21 09\n"
+                            "recv t=41 thread=36 handle=-1 maximum=255 wait=500 result=-1 "
+                            "shown=none\n";
+  const std::string path = Write_File("two-sessions.trace", trace);
+  const std::string capture_path = testing::TempDir() + "two-sessions.pcapng";
+  const Process_Result converted =
+      Run_Nfcinit({"trace", "pcapng", path, capture_path}, nullptr, "");
+  ASSERT_EQ(converted.exit_code, 0) << converted.err;
+  EXPECT_EQ(converted.out + converted.err, "");
+  const std::vector<Block> blocks = Blocks_Of(Read_File(capture_path));
+  // Section, interface, the short send; interface, send, failed receive.
+  const std::vector<std::uint32_t> types = {0x0A0D0D0A, 1, 6, 1, 6, 6};
+  ASSERT_EQ(blocks.size(), types.size());
+  for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(blocks[i].type, types[i]) << i;
+  EXPECT_EQ(Little_32(blocks[0].body, 0), 0x1A2B3C4Du);
+  EXPECT_EQ(Little_32(blocks[1].body, 0) & 0xFFFF, 147u);  // LINKTYPE_USER0
+
+  struct Expected_Packet {
+    std::size_t block;
+    std::uint32_t interface;
+    std::uint64_t micros;
+    std::uint32_t direction;  // 2 outbound (a send), 1 inbound
+    std::string header;       // the record header, as hex
+    std::string bytes;
+    std::vector<std::string> comments;
+  };
+  const std::uint64_t date = 1798006274ULL * 1000000;
+  const std::vector<Expected_Packet> packets = {
+      {2,
+       0,
+       0,
+       2,
+       "01 00 00 00 00 00 00 02",
+       "\x03\x21\x07",
+       {"Ant_Send took 2 of 3 bytes", "only 2 of 3 bytes taken (send=short, exchange 1)"}},
+      {4, 1, date + 7, 2, "01 00 00 00 00 00 00 09", "\x03\x21\x09", {}},
+      {5,
+       1,
+       date + 41,
+       1,
+       "01 01 05 00 00 00 00 0b",
+       "",
+       {"Ant_Recv failed (result -1): no reply"}},
+  };
+  for (const Expected_Packet& packet : packets) {
+    const std::string& body = blocks[packet.block].body;
+    const std::uint32_t captured = Little_32(body, 12);
+    EXPECT_EQ(Little_32(body, 0), packet.interface) << packet.block;
+    EXPECT_EQ((std::uint64_t{Little_32(body, 4)} << 32) + Little_32(body, 8), packet.micros)
+        << packet.block;
+    ASSERT_EQ(captured, 28 + packet.bytes.size()) << packet.block;
+    const std::string data = body.substr(20, captured);
+    std::string header;
+    for (std::size_t i = 0; i < 8; ++i)
+      header += (i == 0 ? "" : " ") + std::string{"0123456789abcdef"[(data[i] >> 4) & 0xF],
+                                                  "0123456789abcdef"[data[i] & 0xF]};
+    EXPECT_EQ(header, packet.header) << packet.block;
+    EXPECT_EQ(data.substr(28), packet.bytes) << packet.block;
+    const std::size_t options = 20 + (captured + 3) / 4 * 4;
+    EXPECT_EQ(Little_32(body, options), 0x00040002u) << packet.block;  // epb_flags, 4 bytes
+    EXPECT_EQ(Little_32(body, options + 4), packet.direction) << packet.block;
+    EXPECT_EQ(Comments_Of(body, options), packet.comments) << packet.block;
+  }
+  // The second session's send: thread 36, handle -1, length 3, wait 500, result 3.
+  const std::string second = blocks[4].body.substr(20, 28);
+  EXPECT_EQ(Big_32(second, 8), 36u);
+  EXPECT_EQ(Big_32(second, 12), 0xFFFFFFFFu);
+  EXPECT_EQ(Big_32(second, 16), 3u);
+  EXPECT_EQ(Big_32(second, 20), 500u);
+  EXPECT_EQ(Big_32(second, 24), 3u);
+}
+
+// --- trace redact -----------------------------------------------------
+
+// What the tracer adds: the machine's paths and the process id.
+const char kTracerHeader[] =
+    "header date 2026-12-23T06:11:14Z\n"
+    "header pid 4242\n"
+    "header host C:\\Users\\alice\\app\\host.exe\n"
+    "header tracer 1.0.0\n"
+    "header real C:\\Users\\alice\\app\\ANTINTERFACE.orig.dll\n";
+
+std::string With_Tracer_Header(const std::string& trace) {
+  const std::string version = "nfcinit-trace 1\n";
+  return version + kTracerHeader + trace.substr(trace.find(version) + version.size());
+}
+
+// The identifier comes back in a frame the host sends and in its reply,
+// and the host prints it; each place gets the placeholder, and nothing else
+// changes.
+TEST(TraceRedact, ReplacesTheIdentifierAndThePathsAndNothingElse) {
+  const Process_Result traced =
+      Run_Nfcinit({"--trace", "run", "-"}, nullptr,
+                  "find-target 0 0 0 0 0 0 0 0\ntarget\ndep 0 0 0 a1 b2 c3 d4 ee\nrls 0 0\n");
+  ASSERT_EQ(traced.exit_code, 0) << traced.err;
+  const std::string trace = With_Tracer_Header(traced.out);
+  const std::string path = Write_File("to-redact.trace", trace);
+  const std::string redacted_path = testing::TempDir() + "redacted.trace";
+  const Process_Result redacted =
+      Run_Nfcinit({"trace", "redact", path, redacted_path}, nullptr, "");
+  EXPECT_EQ(redacted.exit_code, 0) << redacted.err;
+  // Found and Target's replies, DEP_REQ's data both ways, and Target's
+  // reply as the host printed it.
+  EXPECT_EQ(redacted.out,
+            "trace redact: replaced 1 identifier (5 places), 1 host path, 1 "
+            "real-library path, 1 pid; nothing else changed\n");
+  EXPECT_EQ(redacted.err, "");
+  const std::string text = Read_File(redacted_path);
+  std::string expected = Replaced(trace, "a1 b2 c3 d4", "00 00 00 01");
+  expected = Replaced(expected, "header pid 4242", "header pid <pid 1>");
+  expected = Replaced(expected, "C:\\Users\\alice\\app\\host.exe", "<host 1>");
+  expected = Replaced(expected, "C:\\Users\\alice\\app\\ANTINTERFACE.orig.dll", "<real 1>");
+  EXPECT_EQ(text, expected);
+  for (const char* secret : {"a1 b2 c3 d4", "alice", "4242"})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+// Redacted, the session still replays both ways: the module answers from
+// it, and its frames sent again to a module whose target has the
+// placeholder's identifier get the very replies recorded.  Each line keeps
+// its CR LF, as the tracer writes them.
+TEST(TraceRedact, KeepsTheSessionReplayableBothWays) {
+  const std::string recording = With_Tracer_Header(Read_File(NFCINIT_SESSION_TRACE));
+  const std::string crlf = Replaced(recording, "\n", "\r\n");
+  const std::string path = Write_File("session-crlf.trace", crlf);
+  const std::string redacted_path = testing::TempDir() + "session-redacted.trace";
+  const Process_Result redacted =
+      Run_Nfcinit({"trace", "redact", path, redacted_path}, nullptr, "");
+  ASSERT_EQ(redacted.exit_code, 0) << redacted.err;
+  const std::string text = Read_File(redacted_path);
+  EXPECT_EQ(Replaced(text, "\r\n", "\n").find("\n"), text.find("\r\n"));
+  EXPECT_EQ(text.find("a1 b2 c3 d4"), std::string::npos);
+
+  const Process_Result replayed = Run_Nfcinit({"session"}, ("replay=" + redacted_path).c_str(), "");
+  EXPECT_EQ(replayed.exit_code, 0) << replayed.err;
+  EXPECT_EQ(replayed.out, Untraced(Read_File(NFCINIT_SESSION_TRACE)));
+  EXPECT_EQ(replayed.err, "");
+  const Process_Result again =
+      Run_Nfcinit({"run", "--from-trace", redacted_path}, "targets=00000001", "");
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+}
+
+// Writing over the trace being read would lose it: refused, under another
+// name for the same file too, and the trace is left whole.
+TEST(TraceRedact, RefusesToWriteOverItsTrace) {
+  const std::string trace = Read_File(NFCINIT_SESSION_TRACE);
+  const std::string path = Write_File("in-place.trace", trace);
+  const std::string folder = testing::TempDir();
+  Process_Options in_folder;
+  in_folder.working_folder = folder.c_str();
+  for (const std::string& out : {path, std::string("in-place.trace")}) {
+    const Process_Result result =
+        Run_Nfcinit({"trace", "redact", path, out}, nullptr, "", in_folder);
+    EXPECT_EQ(result.exit_code, 3) << out;
+    EXPECT_NE(result.err.find("is the trace being read; give another file to write"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(Read_File(path), trace) << out;
+  }
+}
+
+}  // namespace

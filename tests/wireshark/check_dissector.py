@@ -1,0 +1,313 @@
+#!/usr/bin/env python3
+"""devtools/wireshark/nfcinit.lua in tshark, against nfcinit decode.
+
+The whole session and each injected fault of tests/cli/session-cases.txt,
+against each module there, traced with nfcinit --trace session, then a
+hand-made session of malformed frames and failed transfers: all of them one
+trace, one capture (nfcinit trace pcapng), one run of tshark.  Packet by
+packet, tshark must give the record's fields, its time, its notes and the
+reason it failed as comments, the command, status and parameters, and the
+very lines nfcinit decode gives for the same bytes; a malformed frame must
+be marked as such (expert info), and no packet, however broken, may give a
+Lua error.
+
+    check_dissector.py LUA_SCRIPT SESSION_CASES TSHARK NFCINIT...
+NFCINIT is the command that runs nfcinit (e.g. wine nfcinit.exe).
+"""
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+FIELDS = [
+    "frame.time_epoch", "frame.comment", "frame.p2p_dir", "nfcinit.record.call",
+    "nfcinit.record.shown", "nfcinit.record.line", "nfcinit.record.thread",
+    "nfcinit.record.handle", "nfcinit.record.length", "nfcinit.record.maximum",
+    "nfcinit.record.wait", "nfcinit.record.result", "nfcinit.command", "nfcinit.length",
+    "nfcinit.group", "nfcinit.code", "nfcinit.status", "nfcinit.status.meaning", "nfcinit.p1",
+    "nfcinit.p2", "nfcinit.p3_p4", "nfcinit.p5", "nfcinit.p6", "nfcinit.p7", "nfcinit.p8",
+    "nfcinit.data", "nfcinit.identifier", "nfcinit.decoded", "_ws.expert.message",
+    "_ws.expert.group",
+]
+SEPARATOR = "\x1f"  # between the values of a field that occurs more than once
+SHOWN = ["frame", "start", "length", "result", "maximum", "none"]
+FIELD_LINE = re.compile(r"^(send|recv) t=(\d+) thread=(\d+) handle=(-?\d+) (length|maximum)=(\d+) "
+                        r"wait=(-?\d+) result=(-?\d+) shown=(\w+)\r?$")
+BYTES_LINE = re.compile(r"^(>>>|<<<)((?: [0-9a-f]{2})*)\r?$")
+MALFORMED_GROUP = "117440512"  # PI_MALFORMED
+# When the time of a session starts: the tracer's header date.
+DATE = "2026-12-23T06:11:14Z"
+DATE_EPOCH = 1798006274
+
+# A session of frames that do not hold together, transfers that failed
+# (each marked, none making the dissector fail), and frames whose every
+# parameter differs from the others.
+MALFORMED = f"""nfcinit-trace 1
+header date {DATE}
+header host C:\\app\\host.exe
+send t=5 thread=7 handle=-3 length=3 wait=0 result=3 shown=frame
+>>> 05 21 07
+recv t=9 thread=7 handle=-3 maximum=3 wait=0 result=3 shown=maximum
+<<< 09 07 00
+send t=12 thread=7 handle=0 length=9 wait=500 result=9 shown=frame
+>>> 09 21 02 00 30 05 00 00 46
+recv t=13 thread=7 handle=0 maximum=255 wait=500 result=-1 shown=none
+send t=20 thread=7 handle=0 length=4 wait=500 result=2 shown=frame
+>>> 04 21 0f 01
+send t=30 thread=7 handle=0 length=0 wait=500 result=-1 shown=frame
+>>>
+send t=31 thread=7 handle=0 length=2 wait=500 result=2 shown=frame
+>>> 02 21
+recv t=40 thread=7 handle=0 maximum=255 wait=500 result=2 shown=length
+<<< 02 07
+recv t=41 thread=7 handle=0 maximum=255 wait=500 result=0 shown=length
+<<< 00
+recv t=42 thread=7 handle=0 maximum=255 wait=500 result=4 shown=length
+<<< 04 2a 13 ee
+send t=50 thread=7 handle=0 length=4 wait=500 result=4 shown=frame
+>>> 04 21 07 00
+send t=51 thread=7 handle=0 length=3 wait=500 result=-1 shown=none
+send t=60 thread=7 handle=0 length=11 wait=500 result=11 shown=frame
+>>> 0b 21 02 01 12 17 55 5c 06 aa bb
+send t=61 thread=7 handle=0 length=8 wait=500 result=8 shown=frame
+>>> 08 21 03 11 22 aa bb cc
+recv t=62 thread=7 handle=0 maximum=255 wait=500 result=6 shown=length
+<<< 06 03 00 aa bb cc
+send t=63 thread=7 handle=0 length=5 wait=500 result=5 shown=frame
+>>> 05 21 08 01 02
+"""
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def run(command, settings="", stdin=b""):
+    environment = dict(os.environ, NFCINIT_SIM=settings)
+    done = subprocess.run(command, input=stdin, capture_output=True, env=environment, timeout=120)
+    return done.returncode, done.stdout.decode(errors="replace").replace("\r\n", "\n"), \
+        done.stderr.decode(errors="replace")
+
+
+def session_entries(path, kind):
+    entries = []
+    with open(path) as cases:
+        for line in cases:
+            words = line.split(None, 2)
+            if len(words) >= 2 and words[0] == kind:
+                entries.append((words[1], words[2].strip() if len(words) > 2 else ""))
+    return entries
+
+
+def records(trace):
+    """The records of a trace, as its lines show them: fields, bytes, the
+    indented lines after them."""
+    found = []
+    for number, line in enumerate(trace.split("\n"), 1):
+        field = FIELD_LINE.match(line)
+        if field:
+            call, t, thread, handle, _, size, wait, result, shown = field.groups()
+            found.append({"call": call, "t": int(t), "thread": int(thread), "handle": int(handle),
+                          "size": int(size), "wait": int(wait), "result": int(result),
+                          "shown": shown, "line": number, "bytes": None, "indented": []})
+            continue
+        shown_bytes = BYTES_LINE.match(line)
+        if shown_bytes and found and found[-1]["bytes"] is None:
+            found[-1]["bytes"] = shown_bytes.group(2).strip()
+        elif line.startswith("    ") and found:
+            found[-1]["indented"].append(line[4:].rstrip("\r"))
+        elif not line.startswith("    ") and found and found[-1]["bytes"] is not None:
+            found[-1]["closed"] = True
+    return found
+
+
+def decode_all(command, found):
+    """nfcinit --json decode of every record's bytes, in one run of nfcinit."""
+    script = ""
+    for record in found:
+        if record["bytes"]:
+            script += f"decode --{'command' if record['call'] == 'send' else 'reply'} " \
+                      f"{record['bytes']}\n"
+    code, out, err = run(command + ["--json", "-k", "run", "-"], stdin=script.encode())
+    check(code == 0, f"nfcinit decode: exit {code}: {err}")
+    decoded = iter(json.loads(line)["fields"] for line in out.splitlines())
+    return [next(decoded) if record["bytes"] else [] for record in found]
+
+
+def byte_value(text):
+    return int(text, 16) if text else None
+
+
+def expected_fields(record, lines):
+    """What tshark must show of the frame, read from decode's lines and
+    the bytes."""
+    frame = [int(b, 16) for b in record["bytes"].split()] if record["bytes"] else []
+    want = {}
+    first = lines[0] if lines else ""
+    operation = re.match(r"^(reply to )?(Find_Target|DEP_REQ|RLS_REQ|DSL_REQ|WUP_REQ|Target)[: ]",
+                         first)
+    want["nfcinit.command"] = operation.group(2) if operation else ""
+    status = re.search(r", status ([0-9a-f]{2}) \(\d+\)(?:: (.*))?$", first)
+    want["nfcinit.status"] = int(status.group(1), 16) if status else None
+    want["nfcinit.status.meaning"] = status.group(2) or "" if status else ""
+    if frame:
+        want["nfcinit.length"] = frame[0]
+    parameters = next((line for line in lines if line.startswith("p1 ")), None)
+    if parameters and record["call"] == "send":
+        want["nfcinit.p1"] = frame[3]
+        want["nfcinit.p2"] = frame[4]
+        if want["nfcinit.command"] == "Find_Target":
+            want.update({"nfcinit.p3_p4": frame[5], "nfcinit.p5": frame[6],
+                         "nfcinit.p6": frame[7] & 0x0F, "nfcinit.p7": frame[7] >> 4,
+                         "nfcinit.p8": frame[8] & 0x0F})
+    data = [m.group(1) for line in lines for m in [re.search(r"data \(\d+\): ([0-9a-f ]+?)"
+                                                             r"(?: \(not in|$)", line)] if m]
+    want["nfcinit.data"] = data[0].replace(" ", "") if data and not lines[-1].startswith(
+        "extra") else None
+    identifier = [m.group(1) for line in lines
+                  for m in [re.search(r"identifier \(\d+\): ([0-9a-f ]+)$", line)] if m]
+    want["nfcinit.identifier"] = identifier[0].replace(" ", "") if identifier else None
+    return want
+
+
+def crafted_capture(path):
+    """A capture of packets no trace gives: too short for a record header,
+    a header alone, random bytes after a header."""
+    def block(kind, body):
+        body += b"\0" * (-len(body) % 4)
+        return struct.pack("<II", kind, len(body) + 12) + body + struct.pack("<I", len(body) + 12)
+    blocks = block(0x0A0D0D0A, struct.pack("<IHHq", 0x1A2B3C4D, 1, 0, -1))
+    blocks += block(1, struct.pack("<HHI", 147, 0, 0))
+    header = bytes([1, 1, 2, 0]) + struct.pack(">IIiIii", 1, 1, 0, 255, 500, 9)
+    for data in [b"", b"\x01\x00", header, header + b"\x09\x00", header + bytes(range(250, 256)),
+                 bytes([1, 7, 9, 0]) + header[4:] + b"\x03\x21\x07",
+                 header + bytes([0x13, 0x00, 0x00, 0x00, 0x01, 0xff, 0xaa])]:
+        blocks += block(6, struct.pack("<IIIII", 0, 0, 0, len(data), len(data)) + data +
+                        b"\0" * (-len(data) % 4))
+    with open(path, "wb") as capture:
+        capture.write(blocks)
+
+
+def tshark(arguments):
+    done = subprocess.run(arguments, capture_output=True, timeout=120)
+    errors = [line for line in done.stderr.decode(errors="replace").splitlines()
+              if "Running as user" not in line]
+    return done.returncode, done.stdout.decode(errors="replace"), errors
+
+
+def main():
+    lua, cases, tshark_program = sys.argv[1:4]
+    command = sys.argv[4:]
+    work = tempfile.mkdtemp(prefix="nfcinit-dissector-")
+    try:
+        return check_in(work, lua, cases, tshark_program, command)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def check_in(work, lua, cases, tshark_program, command):
+    trace = ""
+    for module, module_settings in session_entries(cases, "module"):
+        for case, case_settings in session_entries(cases, "case"):
+            settings = "; ".join(s for s in [module_settings, case_settings] if s)
+            code, out, err = run(command + ["--trace", "session"], settings)
+            check("nfcinit-trace 1" in out, f"{case} against {module}: no trace: {err}")
+            trace += out
+    trace += MALFORMED
+    trace_path = os.path.join(work, "all.trace")
+    with open(trace_path, "w", newline="\n") as file:
+        file.write(trace)
+    capture = os.path.join(work, "all.pcapng")
+    code, _, err = run(command + ["trace", "pcapng", trace_path, capture])
+    if not check(code == 0, f"trace pcapng: exit {code}: {err}"):
+        print("\n".join(failures), file=sys.stderr)
+        return 1
+
+    arguments = [tshark_program, "-X", f"lua_script:{lua}", "-r", capture, "-T", "fields",
+                 "-E", "separator=\t", "-E", f"aggregator={SEPARATOR}", "-E", "occurrence=a"]
+    for field in FIELDS:
+        arguments += ["-e", field]
+    code, out, errors = tshark(arguments)
+    check(code == 0 and not errors, f"tshark: exit {code}: {errors}")
+    packets = [dict(zip(FIELDS, line.split("\t"))) for line in out.splitlines()]
+    found = records(trace)
+    check(len(packets) == len(found), f"{len(packets)} packets for {len(found)} records")
+    decoded = decode_all(command, found)
+    session_start = 0
+    for number, (packet, record, lines) in enumerate(zip(packets, found, decoded), 1):
+        where = f"packet {number} (trace line {record['line']})"
+        values = lambda field: [v for v in packet[field].split(SEPARATOR) if v != ""]
+        check(values("nfcinit.decoded") == lines,
+              f"{where}: decoded {values('nfcinit.decoded')}, decode gives {lines}")
+        send = record["call"] == "send"
+        check(packet["nfcinit.record.call"] == ("0" if send else "1"), f"{where}: call")
+        check(packet["frame.p2p_dir"] == ("0" if send else "1"), f"{where}: direction")
+        for field, value in [("shown", SHOWN.index(record["shown"])), ("line", record["line"]),
+                             ("thread", record["thread"]), ("handle", record["handle"]),
+                             ("length" if send else "maximum", record["size"]),
+                             ("wait", record["wait"]), ("result", record["result"])]:
+            check(packet[f"nfcinit.record.{field}"] == str(value),
+                  f"{where}: {field} {packet[f'nfcinit.record.{field}']}, the record has {value}")
+        epoch = DATE_EPOCH if record["line"] > len(trace.split("\n")) - MALFORMED.count("\n") \
+            else 0
+        check(abs(float(packet["frame.time_epoch"]) - (epoch + record["t"] / 1e6)) < 1e-6,
+              f"{where}: time {packet['frame.time_epoch']}, t={record['t']}")
+        comments = values("frame.comment")
+        notes = record["indented"][len(lines):]
+        failed = record["result"] < 0 or (send and record["result"] != record["size"])
+        check(comments[len(comments) - len(notes):] == notes,
+              f"{where}: comments {comments}, notes {notes}")
+        check(failed == (len(comments) > len(notes) and "fail" in comments[0] or
+                         (send and "took" in comments[0] if comments else False)),
+              f"{where}: failed {failed}, comments {comments}")
+        for field, value in expected_fields(record, lines).items():
+            shown = packet.get(field, "")
+            if field in ("nfcinit.command", "nfcinit.status.meaning"):
+                check(shown == value, f"{where}: {field} {shown!r}, decode gives {value!r}")
+            elif field in ("nfcinit.data", "nfcinit.identifier"):
+                check((shown.replace(":", "").replace(" ", "") or None) == value,
+                      f"{where}: {field} {shown!r}, decode gives {value!r}")
+            elif field == "nfcinit.length":
+                check((int(shown) if shown else None) == value,
+                      f"{where}: {field} {shown!r}, decode gives {value!r}")
+            else:
+                check((byte_value(shown.split(SEPARATOR)[0]) if shown else None) == value,
+                      f"{where}: {field} {shown!r}, decode gives {value!r}")
+        messages = values("_ws.expert.message")
+        # What decode says of a frame that does not hold together.
+        malformed = any(re.search(r"\(malformed|^length byte says|too short (for a command|to carry)|"
+                                  r"^\d+ bytes; |^unknown command|^empty ", line) for line in lines)
+        check((MALFORMED_GROUP in values("_ws.expert.group")) == malformed,
+              f"{where}: malformed {malformed}, expert {messages}")
+        check(not any("Lua Error" in m or "cannot be decoded" in m for m in messages),
+              f"{where}: {messages}")
+
+    crafted = os.path.join(work, "crafted.pcapng")
+    crafted_capture(crafted)
+    code, out, errors = tshark([tshark_program, "-X", f"lua_script:{lua}", "-r", crafted, "-T",
+                                "fields", "-e", "_ws.expert.message", "-e", "_ws.expert.group"])
+    check(code == 0 and not errors, f"crafted capture: tshark exit {code}: {errors}")
+    lines = out.splitlines()
+    check(len(lines) == 7, f"crafted capture: {len(lines)} packets, not 7")
+    for number, line in enumerate(lines, 1):
+        check("Lua Error" not in line and "cannot be decoded" not in line,
+              f"crafted packet {number}: {line}")
+        check(MALFORMED_GROUP in line or number == 3,
+              f"crafted packet {number}: no malformed mark: {line!r}")
+
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    print(f"{len(packets)} packets checked, {len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
