@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "../cases/case_runner.h"
+#include "nfcinit_loader.h"
 
 // An export of nfcinit.dll as src/nfcinit.def publishes it.
 struct Published_Export {
@@ -32,11 +33,19 @@ bool Resolve_Operations(HMODULE nfcinit, Operations* by_name, Operations* by_ord
                         const char* file, int line);
 
 // The fake's controls, from the ANTINTERFACE.DLL that the loader bound to
-// nfcinit.dll.  False (after a failed check) if it is not the stand-in.
+// nfcinit.dll (local_fake.cpp).  False (after a failed check) if it is not
+// the stand-in.
 bool Resolve_Fake(Fake_Api* fake, const char* file, int line);
 
+// Puts address into slot, through the generic function pointer type, which
+// any function type may be cast to and from.
+template <typename Function>
+void Bind_Function(Function* slot, FARPROC address) {
+  *slot = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+}
+
 // nfcinit.dll loaded, its six operations resolved both ways, and the
-// fake's controls found in the ANTINTERFACE.DLL bound to it.
+// fake's controls found.
 struct Loaded {
   HMODULE module = nullptr;
   Operations by_name{}, by_ordinal{};
