@@ -19,15 +19,30 @@
  *     status = dll.DSL_REQ(0);
  *     Nfcinit_Unload(&dll);
  *
- * nfcinit.dll is 32-bit: build the host as a 32-bit program.
+ * nfcinit.dll is 32-bit.  In a 64-bit host the header loads nfcinit64.dll
+ * instead, by its own (x64) names: it runs the same operations in
+ * nfcinit.dll, in its 32-bit helper nfcinit-bridge32.exe, and the three
+ * files stand side by side (docs/bridge.md).  NFCINIT_DLL_NAME is the one
+ * this host loads, and the texts name it.  There, dll.Bridge_Error says why
+ * an operation that returned -1 did not reach nfcinit.dll ("" when it did);
+ * the helper's faults show at the first call, not here.
  */
 #ifndef NFCINIT_LOADER_H
 #define NFCINIT_LOADER_H
 
 #include <windows.h>
 
+/* The DLL a host of this pointer size loads, and what it must be. */
 #if defined(_WIN64)
-#error "nfcinit.dll is a 32-bit DLL; build the host as a 32-bit program"
+#define NFCINIT_DLL_NAME "nfcinit64.dll"
+#define NFCINIT_LOADER_BITS "64-bit"
+#define NFCINIT_LOADER_MACHINE NFCINIT_MACHINE_AMD64
+#define NFCINIT_LOADER_IMAGE NFCINIT_IMAGE_AMD64_DLL
+#else
+#define NFCINIT_DLL_NAME "nfcinit.dll"
+#define NFCINIT_LOADER_BITS "32-bit"
+#define NFCINIT_LOADER_MACHINE NFCINIT_MACHINE_I386
+#define NFCINIT_LOADER_IMAGE NFCINIT_IMAGE_I386_DLL
 #endif
 
 /* Every function here is defined in the header; C89 has no inline of its
@@ -54,8 +69,38 @@
 #endif
 
 /* The exports: decorated name and ordinal.  Both are fixed for good.  The
- * lines below are written from src/nfcinit.def and src/antinterface.def
- * (docs/testing.md says how), never by hand. */
+ * lines below are written from src/nfcinit.def and src/antinterface.def,
+ * and for a 64-bit host from bridge/nfcinit64.def (docs/testing.md says
+ * how), never by hand. */
+#if defined(_WIN64)
+/* generated:begin x64-names-c */
+#define NFCINIT_FIND_TARGET_EXPORT "?Find_Target@@YAHHEEEEEEEEEPEAE@Z"
+#define NFCINIT_FIND_TARGET_ORDINAL 1
+#define NFCINIT_DEP_REQ_EXPORT "?DEP_REQ@@YAHHEEEEPEAE@Z"
+#define NFCINIT_DEP_REQ_ORDINAL 2
+#define NFCINIT_RLS_REQ_EXPORT "?RLS_REQ@@YAHHEE@Z"
+#define NFCINIT_RLS_REQ_ORDINAL 3
+#define NFCINIT_DSL_REQ_EXPORT "?DSL_REQ@@YAHH@Z"
+#define NFCINIT_DSL_REQ_ORDINAL 4
+#define NFCINIT_WUP_REQ_EXPORT "?WUP_REQ@@YAHH@Z"
+#define NFCINIT_WUP_REQ_ORDINAL 5
+#define NFCINIT_TARGET_EXPORT "?Target@@YAHHPEAE@Z"
+#define NFCINIT_TARGET_ORDINAL 6
+#define NFCINIT_BRIDGE_ERROR_EXPORT "Nfcinit_Bridge_Error"
+#define NFCINIT_BRIDGE_ERROR_ORDINAL 7
+#define NFCINIT_EXPORT_COUNT 6
+
+/* X(operation, exported name, ordinal) for each export, in the order of the
+ * .def. */
+#define NFCINIT_EXPORTS(X)                                                \
+  X(Find_Target, NFCINIT_FIND_TARGET_EXPORT, NFCINIT_FIND_TARGET_ORDINAL) \
+  X(DEP_REQ, NFCINIT_DEP_REQ_EXPORT, NFCINIT_DEP_REQ_ORDINAL)             \
+  X(RLS_REQ, NFCINIT_RLS_REQ_EXPORT, NFCINIT_RLS_REQ_ORDINAL)             \
+  X(DSL_REQ, NFCINIT_DSL_REQ_EXPORT, NFCINIT_DSL_REQ_ORDINAL)             \
+  X(WUP_REQ, NFCINIT_WUP_REQ_EXPORT, NFCINIT_WUP_REQ_ORDINAL)             \
+  X(Target, NFCINIT_TARGET_EXPORT, NFCINIT_TARGET_ORDINAL)
+/* generated:end x64-names-c */
+#else
 /* generated:begin names-c */
 #define NFCINIT_FIND_TARGET_EXPORT "?Find_Target@@YGHHEEEEEEEEEPAE@Z"
 #define NFCINIT_FIND_TARGET_ORDINAL 1
@@ -85,9 +130,11 @@
 #define NFCINIT_ANT_SEND_IMPORT "?Ant_Send@@YGHHIPAEH@Z"
 #define NFCINIT_ANT_RECV_IMPORT "?Ant_Recv@@YGHHIPAEH@Z"
 /* generated:end names-c */
+#endif
 
 /* The operations, as declared in nfcinit.h.  Each returns -1 (refused, or
- * the transfer failed), 0 (success) or the module's status 1 to 255. */
+ * the transfer failed), 0 (success) or the module's status 1 to 255.
+ * (__stdcall is the 32-bit convention; 64-bit compilers ignore it.) */
 typedef int(__stdcall* Nfcinit_Find_Target_Function)(int handle, unsigned char p1, unsigned char p2,
                                                      unsigned char p3, unsigned char p4,
                                                      unsigned char p5, unsigned char p6,
@@ -101,8 +148,14 @@ typedef int(__stdcall* Nfcinit_Dsl_Req_Function)(int handle);
 typedef int(__stdcall* Nfcinit_Wup_Req_Function)(int handle);
 /* out must have room for 255 bytes. */
 typedef int(__stdcall* Nfcinit_Target_Function)(int handle, unsigned char* out);
+#if defined(_WIN64)
+/* nfcinit64.dll's Nfcinit_Bridge_Error (nfcinit.h). */
+typedef const char* (*Nfcinit_Bridge_Error_Function)(void);
+#endif
 
-/* Results of Nfcinit_Load.  The numbers are fixed. */
+/* Results of Nfcinit_Load.  The numbers are fixed.  (In a 64-bit host,
+ * NOT_A_32BIT_DLL is the file loaded as nfcinit64.dll not being a 64-bit
+ * DLL.) */
 #define NFCINIT_LOAD_OK 0
 #define NFCINIT_LOAD_DLL_MISSING 1             /* no such file (path), or none on the search path */
 #define NFCINIT_LOAD_NOT_A_32BIT_DLL 2         /* a folder, no PE image, a program, or 64-bit */
@@ -121,6 +174,7 @@ typedef int(__stdcall* Nfcinit_Target_Function)(int handle, unsigned char* out);
 #define NFCINIT_IMAGE_PROGRAM 3       /* a PE image without the DLL flag */
 #define NFCINIT_IMAGE_OTHER_MACHINE 4 /* a DLL for another machine: see machine */
 #define NFCINIT_IMAGE_I386_DLL 5
+#define NFCINIT_IMAGE_AMD64_DLL 6 /* what a 64-bit host loads (nfcinit64.dll) */
 
 #define NFCINIT_MACHINE_I386 0x014C
 #define NFCINIT_MACHINE_AMD64 0x8664
@@ -134,6 +188,9 @@ typedef struct Nfcinit_Dll {
   Nfcinit_Dsl_Req_Function DSL_REQ;
   Nfcinit_Wup_Req_Function WUP_REQ;
   Nfcinit_Target_Function Target;
+#if defined(_WIN64)
+  Nfcinit_Bridge_Error_Function Bridge_Error;
+#endif
 
   HMODULE module;  /* nfcinit.dll, owned until Nfcinit_Unload; null after a failure */
   HMODULE antenna; /* the ANTINTERFACE.DLL it loaded (not owned), for hooks of its own */
@@ -163,11 +220,11 @@ typedef void (*Nfcinit_Any_Function)(void);
 NFCINIT_LOADER_FUNCTION const char* Nfcinit_Load_Error_Text(int error) {
   switch (error) {
     case NFCINIT_LOAD_OK:
-      return "nfcinit.dll is loaded";
+      return NFCINIT_DLL_NAME " is loaded";
     case NFCINIT_LOAD_DLL_MISSING:
-      return "nfcinit.dll was not found";
+      return NFCINIT_DLL_NAME " was not found";
     case NFCINIT_LOAD_NOT_A_32BIT_DLL:
-      return "the file loaded as nfcinit.dll is not a 32-bit Windows DLL";
+      return "the file loaded as " NFCINIT_DLL_NAME " is not a " NFCINIT_LOADER_BITS " Windows DLL";
     case NFCINIT_LOAD_ANTENNA_MISSING:
       return "nfcinit.dll needs ANTINTERFACE.DLL, which was not found";
     case NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL:
@@ -175,11 +232,11 @@ NFCINIT_LOADER_FUNCTION const char* Nfcinit_Load_Error_Text(int error) {
     case NFCINIT_LOAD_ANTENNA_WITHOUT_IMPORTS:
       return "ANTINTERFACE.DLL does not export Ant_Send and Ant_Recv as nfcinit.dll imports them";
     case NFCINIT_LOAD_EXPORT_MISSING:
-      return "the DLL lacks one of the six operations: it is not nfcinit.dll";
+      return "the DLL lacks one of the six operations: it is not " NFCINIT_DLL_NAME;
     case NFCINIT_LOAD_ORDINAL_MISMATCH:
-      return "an export name and its ordinal give different functions: it is not nfcinit.dll";
+      return "an export name and its ordinal give different functions: it is not " NFCINIT_DLL_NAME;
     case NFCINIT_LOAD_WINDOWS_ERROR:
-      return "Windows could not load nfcinit.dll";
+      return "Windows could not load " NFCINIT_DLL_NAME;
     default:
       return "unknown nfcinit loader error";
   }
@@ -213,6 +270,9 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Forget_Modules(Nfcinit_Dll* dll) {
   dll->DSL_REQ = NFCINIT_LOADER_NULL;
   dll->WUP_REQ = NFCINIT_LOADER_NULL;
   dll->Target = NFCINIT_LOADER_NULL;
+#if defined(_WIN64)
+  dll->Bridge_Error = NFCINIT_LOADER_NULL;
+#endif
   dll->module = NFCINIT_LOADER_NULL;
   dll->antenna = NFCINIT_LOADER_NULL;
 }
@@ -268,8 +328,8 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Examine(const char* path, unsigned sh
     *machine = (unsigned short)Nfcinit_Loader_Little_Endian(pe + 4, 2);
     if ((Nfcinit_Loader_Little_Endian(pe + 22, 2) & IMAGE_FILE_DLL) == 0)
       image = NFCINIT_IMAGE_PROGRAM;
-    else if (*machine == NFCINIT_MACHINE_I386)
-      image = NFCINIT_IMAGE_I386_DLL;
+    else if (*machine == NFCINIT_LOADER_MACHINE)
+      image = NFCINIT_LOADER_IMAGE;
     else
       image = NFCINIT_IMAGE_OTHER_MACHINE;
   }
@@ -289,10 +349,11 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Fail(Nfcinit_Dll* dll, int error) {
   return error;
 }
 
-/* Whether the file at path is a 32-bit DLL; if not, records what it is. */
-NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Is_I386_Dll(Nfcinit_Dll* dll, const char* path) {
+/* Whether the file at path is a DLL of the host's machine (32-bit x86, or
+ * x64 in a 64-bit host); if not, records what it is. */
+NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Is_Host_Dll(Nfcinit_Dll* dll, const char* path) {
   dll->image = Nfcinit_Loader_Examine(path, &dll->machine);
-  return dll->image == NFCINIT_IMAGE_I386_DLL;
+  return dll->image == NFCINIT_LOADER_IMAGE;
 }
 
 /* ANTINTERFACE.DLL as Windows looks for it on behalf of nfcinit.dll: beside
@@ -318,17 +379,22 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Find_Antenna(Nfcinit_Dll* dll) {
 /* Why LoadLibrary failed on a file that is a 32-bit DLL: its antenna
  * interface, or Windows' own reason. */
 NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Load_Failure(Nfcinit_Dll* dll) {
+#if defined(_WIN64)
+  /* nfcinit64.dll needs nothing but Windows itself. */
+  return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_WINDOWS_ERROR);
+#else
   if (!Nfcinit_Loader_Find_Antenna(dll)) {
     return Nfcinit_Loader_Fail(dll, dll->windows_error == ERROR_MOD_NOT_FOUND
                                         ? NFCINIT_LOAD_ANTENNA_MISSING
                                         : NFCINIT_LOAD_WINDOWS_ERROR);
   }
-  if (!Nfcinit_Loader_Is_I386_Dll(dll, dll->antenna_path))
+  if (!Nfcinit_Loader_Is_Host_Dll(dll, dll->antenna_path))
     return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL);
   /* Windows refuses a DLL whose imports are missing from the DLL it needs. */
   if (dll->windows_error == ERROR_PROC_NOT_FOUND)
     return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_ANTENNA_WITHOUT_IMPORTS);
   return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_WINDOWS_ERROR);
+#endif
 }
 
 /* Opens the file: a path is taken as it is (its ANTINTERFACE.DLL is looked
@@ -343,7 +409,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Open(Nfcinit_Dll* dll, const char* pa
       if (native[i] == '/') native[i] = '\\';
     length = GetFullPathNameA(native, MAX_PATH, dll->path, NFCINIT_LOADER_NULL);
     if (length == 0 || length >= MAX_PATH) Nfcinit_Loader_Copy(dll->path, native);
-    if (!Nfcinit_Loader_Is_I386_Dll(dll, dll->path)) {
+    if (!Nfcinit_Loader_Is_Host_Dll(dll, dll->path)) {
       return Nfcinit_Loader_Fail(dll, dll->image == NFCINIT_IMAGE_MISSING
                                           ? NFCINIT_LOAD_DLL_MISSING
                                           : NFCINIT_LOAD_NOT_A_32BIT_DLL);
@@ -351,16 +417,16 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Open(Nfcinit_Dll* dll, const char* pa
     dll->module = LoadLibraryExA(dll->path, NFCINIT_LOADER_NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (dll->module == NFCINIT_LOADER_NULL) dll->windows_error = GetLastError();
   } else {
-    dll->module = LoadLibraryA("nfcinit.dll");
+    dll->module = LoadLibraryA(NFCINIT_DLL_NAME);
     if (dll->module != NFCINIT_LOADER_NULL) return NFCINIT_LOAD_OK;
     dll->windows_error = GetLastError();
-    length = SearchPathA(NFCINIT_LOADER_NULL, "nfcinit.dll", NFCINIT_LOADER_NULL, MAX_PATH,
+    length = SearchPathA(NFCINIT_LOADER_NULL, NFCINIT_DLL_NAME, NFCINIT_LOADER_NULL, MAX_PATH,
                          dll->path, NFCINIT_LOADER_NULL);
     if (length == 0 || length >= MAX_PATH) {
-      Nfcinit_Loader_Copy(dll->path, "nfcinit.dll");
+      Nfcinit_Loader_Copy(dll->path, NFCINIT_DLL_NAME);
       return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_DLL_MISSING);
     }
-    if (!Nfcinit_Loader_Is_I386_Dll(dll, dll->path))
+    if (!Nfcinit_Loader_Is_Host_Dll(dll, dll->path))
       return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_NOT_A_32BIT_DLL);
   }
   if (dll->module == NFCINIT_LOADER_NULL) return Nfcinit_Loader_Load_Failure(dll);
@@ -383,12 +449,32 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Resolve(Nfcinit_Dll* dll, FARPROC* fo
     }
     found[ordinal - 1] = by_name;
   }
+#if defined(_WIN64)
+  {
+    FARPROC by_name = GetProcAddress(dll->module, NFCINIT_BRIDGE_ERROR_EXPORT);
+    if (by_name == NFCINIT_LOADER_NULL ||
+        GetProcAddress(dll->module, MAKEINTRESOURCEA(NFCINIT_BRIDGE_ERROR_ORDINAL)) != by_name) {
+      dll->export_name = NFCINIT_BRIDGE_ERROR_EXPORT;
+      dll->ordinal = NFCINIT_BRIDGE_ERROR_ORDINAL;
+      return Nfcinit_Loader_Fail(dll, by_name == NFCINIT_LOADER_NULL
+                                          ? NFCINIT_LOAD_EXPORT_MISSING
+                                          : NFCINIT_LOAD_ORDINAL_MISMATCH);
+    }
+    dll->Bridge_Error = NFCINIT_LOADER_FUNCTION_CAST(
+        Nfcinit_Bridge_Error_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, by_name));
+  }
+#endif
   return NFCINIT_LOAD_OK;
 }
 
 /* Windows refuses nfcinit.dll when ANTINTERFACE.DLL lacks one of its
  * imports; Wine loads it and stops the program at the first call. */
 NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Check_Antenna(Nfcinit_Dll* dll) {
+#if defined(_WIN64)
+  /* No ANTINTERFACE.DLL in a 64-bit process: the helper's nfcinit.dll has it. */
+  (void)dll;
+  return NFCINIT_LOAD_OK;
+#else
   DWORD length = 0;
   dll->antenna = GetModuleHandleA("ANTINTERFACE.DLL");
   if (dll->antenna == NFCINIT_LOADER_NULL) return NFCINIT_LOAD_OK;
@@ -398,9 +484,10 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Check_Antenna(Nfcinit_Dll* dll) {
   length = GetModuleFileNameA(dll->antenna, dll->antenna_path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) Nfcinit_Loader_Copy(dll->antenna_path, "ANTINTERFACE.DLL");
   return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_ANTENNA_WITHOUT_IMPORTS);
+#endif
 }
 
-/* Loads nfcinit.dll into dll (which must not be null): from path, or with
+/* Loads nfcinit.dll (nfcinit64.dll) into dll (which must not be null): from path, or with
  * path null (or "") by the usual search (beside the exe, system folders,
  * current folder, PATH).
  * Returns NFCINIT_LOAD_OK, or an NFCINIT_LOAD_* code with the details in
@@ -413,7 +500,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Load(Nfcinit_Dll* dll, const char* path) {
   length = GetModuleFileNameA(dll->module, dll->path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) dll->path[0] = '\0';
   /* LoadLibrary takes a program too. */
-  if (dll->path[0] != '\0' && !Nfcinit_Loader_Is_I386_Dll(dll, dll->path))
+  if (dll->path[0] != '\0' && !Nfcinit_Loader_Is_Host_Dll(dll, dll->path))
     return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_NOT_A_32BIT_DLL);
   dll->image = NFCINIT_IMAGE_MISSING;
   dll->machine = 0;

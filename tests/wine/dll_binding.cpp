@@ -72,9 +72,9 @@ bool Resolve_Operations(HMODULE nfcinit, Operations* by_name, Operations* by_ord
 }
 
 bool Load(Loaded* loaded, const char* file, int line) {
-  loaded->module = LoadLibraryA("nfcinit.dll");
-  if (!ok_at(file, line, loaded->module != nullptr, "LoadLibrary(nfcinit.dll) failed: error %lu",
-             GetLastError()))
+  loaded->module = LoadLibraryA(NFCINIT_DLL_NAME);
+  if (!ok_at(file, line, loaded->module != nullptr,
+             "LoadLibrary(" NFCINIT_DLL_NAME ") failed: error %lu", GetLastError()))
     return false;
   return Resolve_Operations(loaded->module, &loaded->by_name, &loaded->by_ordinal, file, line) &&
          Resolve_Fake(&loaded->fake, file, line);

@@ -1,5 +1,6 @@
 // The fake's controls in this process: the stand-in ANTINTERFACE.DLL that
-// the loader bound to nfcinit.dll.
+// the loader bound to nfcinit.dll (the 32-bit hosts).  The 64-bit hosts
+// reach the fake in the bridge's helper instead (tests/bridge/remote_fake.cpp).
 #include "dll_binding.h"
 #include "wine_ok.h"
 

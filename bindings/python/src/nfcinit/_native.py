@@ -49,6 +49,22 @@ EXPORTS: Tuple[Export, ...] = (
 )
 # generated:end exports-python
 
+# nfcinit64.dll, for a 64-bit Python on Windows (docs/bridge.md): the same
+# operations by the names of bridge/nfcinit64.def, which these lines are
+# written from, and its C function that says why a call did not reach
+# nfcinit.dll.
+# generated:begin x64-exports-python
+EXPORTS_X64: Tuple[Export, ...] = (
+    Export("Find_Target", "?Find_Target@@YAHHEEEEEEEEEPEAE@Z", 1, _PARAMETERS["Find_Target"]),
+    Export("DEP_REQ", "?DEP_REQ@@YAHHEEEEPEAE@Z", 2, _PARAMETERS["DEP_REQ"]),
+    Export("RLS_REQ", "?RLS_REQ@@YAHHEE@Z", 3, _PARAMETERS["RLS_REQ"]),
+    Export("DSL_REQ", "?DSL_REQ@@YAHH@Z", 4, _PARAMETERS["DSL_REQ"]),
+    Export("WUP_REQ", "?WUP_REQ@@YAHH@Z", 5, _PARAMETERS["WUP_REQ"]),
+    Export("Target", "?Target@@YAHHPEAE@Z", 6, _PARAMETERS["Target"]),
+)
+BRIDGE_ERROR_EXPORT = Export("Nfcinit_Bridge_Error", "Nfcinit_Bridge_Error", 7, ())
+# generated:end x64-exports-python
+
 # The simulated module's trace hook (a C name, cdecl):
 #   void Sim_Set_Trace(void (*sink)(const char* line, void* context), void* context)
 TRACE_SINK = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p)
