@@ -113,7 +113,8 @@ NFCINIT_EXPORT int NFCINIT_CALL Target(int handle, unsigned char* out);
  * not the 32-bit one, is of another release, could not load nfcinit.dll
  * or ANTINTERFACE.DLL, ended or stopped answering during the call, or
  * another call was still running), why, in one line of UTF-8; otherwise
- * "" (the operation's result is then nfcinit.dll's).  Never null.
+ * "" (the operation's result is then nfcinit.dll's).  Never null; the
+ * text stays until the thread's next call.
  */
 extern "C" const char* Nfcinit_Bridge_Error(void);
 #endif
