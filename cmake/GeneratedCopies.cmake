@@ -1,8 +1,8 @@
 # The committed copies of facts that are written once elsewhere:
 #
 #   the version         include/nfcinit.h (NFCINIT_VERSION_MAJOR/MINOR/PATCH)
-#   the export names    src/nfcinit.def, with the declarations of include/nfcinit.h
-#   and ordinals
+#   the export names    src/nfcinit.def, with the declarations of include/nfcinit.h;
+#   and ordinals        for 64-bit hosts bridge/nfcinit64.def
 #   the import names    src/antinterface.def, with include/antinterface.h
 #   the settings and    the simulated module's own tables (sim/settings.h,
 #   status codes        protocol/status_codes.h), as nfcinit_doc_tables prints them
@@ -39,13 +39,13 @@ set(_NFCINIT_GENERATED_COPIES_FILE ${CMAKE_CURRENT_LIST_FILE})
 
 # Each file with generated lines, and its blocks in their order.
 set(NFCINIT_GENERATED_FILES
-  "include/nfcinit_loader.h:names-c"
+  "include/nfcinit_loader.h:x64-names-c,names-c"
   "bindings/python/pyproject.toml:version-toml"
   "bindings/python/src/nfcinit/__init__.py:version-python"
-  "bindings/python/src/nfcinit/_native.py:exports-python"
+  "bindings/python/src/nfcinit/_native.py:exports-python,x64-exports-python"
   "bindings/dotnet/Nfcinit.csproj:version-msbuild"
-  "bindings/dotnet/NativeMethods.cs:exports-csharp"
-  "docs/binding.md:exports-markdown,exports-pascal,exports-vb,imports-markdown"
+  "bindings/dotnet/NativeMethods.cs:exports-csharp,x64-exports-csharp"
+  "docs/binding.md:exports-markdown,x64-exports-markdown,exports-pascal,exports-vb,imports-markdown"
   "docs/simulated-module.md:settings-markdown,status-markdown"
   "devtools/wireshark/nfcinit.lua:commands-lua,status-lua")
 set(NFCINIT_UPDATE_COMMAND "cmake --build --preset native --target update-generated")
@@ -65,14 +65,35 @@ function(_nfcinit_read_declarations header prefix)
 endfunction()
 
 # The facts, read from root into the caller's scope: version, the exports
-# (export_names, export_ordinals, export_operations, export_parameters_<op>)
-# and the imports (import_names, import_operations, import_parameters_<op>).
+# (export_names, export_ordinals, export_operations, export_parameters_<op>),
+# the imports (import_names, import_operations, import_parameters_<op>), and
+# nfcinit64.dll's exports: its operations (x64_names, x64_ordinals,
+# x64_operations) and its C functions (x64_c_names, x64_c_ordinals).
 macro(_nfcinit_read_facts root)
   nfcinit_read_version(${root}/include/nfcinit.h version)
   nfcinit_read_exports_def(${root}/src/nfcinit.def export_names export_ordinals)
   nfcinit_export_operations(${root}/src/nfcinit.def "${export_names}" export_operations)
   nfcinit_read_exports_def(${root}/src/antinterface.def import_names unused_ordinals)
   nfcinit_export_operations(${root}/src/antinterface.def "${import_names}" import_operations)
+  nfcinit_read_exports_def(${root}/bridge/nfcinit64.def _names _ordinals)
+  set(x64_names)
+  set(x64_ordinals)
+  set(x64_c_names)
+  set(x64_c_ordinals)
+  foreach(_name _ordinal IN ZIP_LISTS _names _ordinals)
+    if(_name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+      list(APPEND x64_c_names ${_name})
+      list(APPEND x64_c_ordinals ${_ordinal})
+    else()
+      list(APPEND x64_names ${_name})
+      list(APPEND x64_ordinals ${_ordinal})
+    endif()
+  endforeach()
+  nfcinit_export_operations(${root}/bridge/nfcinit64.def "${x64_names}" x64_operations)
+  if(NOT x64_operations STREQUAL export_operations OR NOT x64_ordinals STREQUAL export_ordinals)
+    message(FATAL_ERROR "bridge/nfcinit64.def must export the operations of src/nfcinit.def, "
+                        "in its order and at its ordinals")
+  endif()
   _nfcinit_read_declarations(${root}/include/nfcinit.h export_parameters)
   _nfcinit_read_declarations(${root}/include/antinterface.h import_parameters)
   foreach(_operation IN LISTS export_operations)
@@ -136,10 +157,28 @@ endfunction()
 # its continuation backslashes one column right of its longest line, as
 # clang-format puts them.
 function(_nfcinit_block_names_c out_var)
+  _nfcinit_names_c("${export_names}" "${export_ordinals}" "" "" text)
+  string(APPEND text "\n/* What nfcinit.dll imports from ANTINTERFACE.DLL. */\n")
+  foreach(name operation IN ZIP_LISTS import_names import_operations)
+    string(TOUPPER ${operation} upper)
+    string(APPEND text "#define NFCINIT_${upper}_IMPORT \"${name}\"\n")
+  endforeach()
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The same for nfcinit64.dll, and its C functions (Nfcinit_Bridge_Error as
+# NFCINIT_BRIDGE_ERROR_EXPORT and _ORDINAL).
+function(_nfcinit_block_x64_names_c out_var)
+  _nfcinit_names_c("${x64_names}" "${x64_ordinals}" "${x64_c_names}" "${x64_c_ordinals}" text)
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The #defines of names and ordinals, and the X-macro of the operations.
+function(_nfcinit_names_c names ordinals c_names c_ordinals out_var)
   set(text "")
   set(rows "")
   set(widest 0)
-  foreach(name ordinal operation IN ZIP_LISTS export_names export_ordinals export_operations)
+  foreach(name ordinal operation IN ZIP_LISTS names ordinals export_operations)
     string(TOUPPER ${operation} upper)
     string(APPEND text "#define NFCINIT_${upper}_EXPORT \"${name}\"\n"
                        "#define NFCINIT_${upper}_ORDINAL ${ordinal}\n")
@@ -150,7 +189,13 @@ function(_nfcinit_block_names_c out_var)
       set(widest ${length})
     endif()
   endforeach()
-  list(LENGTH export_names count)
+  foreach(name ordinal IN ZIP_LISTS c_names c_ordinals)
+    string(REGEX REPLACE "^Nfcinit_" "" short ${name})
+    string(TOUPPER ${short} upper)
+    string(APPEND text "#define NFCINIT_${upper}_EXPORT \"${name}\"\n"
+                       "#define NFCINIT_${upper}_ORDINAL ${ordinal}\n")
+  endforeach()
+  list(LENGTH names count)
   string(APPEND text "#define NFCINIT_EXPORT_COUNT ${count}\n\n"
                      "/* X(operation, exported name, ordinal) for each export, in the order of the\n"
                      " * .def. */\n")
@@ -163,17 +208,26 @@ function(_nfcinit_block_names_c out_var)
     string(REPEAT " " ${padding} spaces)
     string(APPEND text "${line}${spaces}\\\n")
   endforeach()
-  string(APPEND text "${last}\n\n/* What nfcinit.dll imports from ANTINTERFACE.DLL. */\n")
-  foreach(name operation IN ZIP_LISTS import_names import_operations)
-    string(TOUPPER ${operation} upper)
-    string(APPEND text "#define NFCINIT_${upper}_IMPORT \"${name}\"\n")
-  endforeach()
+  string(APPEND text "${last}\n")
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
 function(_nfcinit_block_exports_python out_var)
-  set(text "EXPORTS: Tuple[Export, ...] = (\n")
-  foreach(name ordinal operation IN ZIP_LISTS export_names export_ordinals export_operations)
+  _nfcinit_exports_python(EXPORTS "${export_names}" "${export_ordinals}" text)
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(_nfcinit_block_x64_exports_python out_var)
+  _nfcinit_exports_python(EXPORTS_X64 "${x64_names}" "${x64_ordinals}" text)
+  foreach(name ordinal IN ZIP_LISTS x64_c_names x64_c_ordinals)
+    string(APPEND text "BRIDGE_ERROR_EXPORT = Export(\"${name}\", \"${name}\", ${ordinal}, ())\n")
+  endforeach()
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(_nfcinit_exports_python table names ordinals out_var)
+  set(text "${table}: Tuple[Export, ...] = (\n")
+  foreach(name ordinal operation IN ZIP_LISTS names ordinals export_operations)
     string(APPEND text
            "    Export(\"${operation}\", \"${name}\", ${ordinal}, _PARAMETERS[\"${operation}\"]),\n")
   endforeach()
@@ -189,12 +243,37 @@ function(_nfcinit_block_exports_csharp out_var)
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
+function(_nfcinit_block_x64_exports_csharp out_var)
+  set(text "")
+  foreach(name operation IN ZIP_LISTS x64_names export_operations)
+    _nfcinit_pascal_case(${operation} pascal)
+    string(APPEND text "        public const string ${pascal}Export = \"${name}\";\n")
+  endforeach()
+  foreach(name IN LISTS x64_c_names)
+    string(REGEX REPLACE "^Nfcinit_" "" short ${name})
+    _nfcinit_pascal_case(${short} pascal)
+    string(APPEND text "        public const string ${pascal}Export = \"${name}\";\n")
+  endforeach()
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
 function(_nfcinit_block_exports_markdown out_var)
   set(text "| Ordinal | Exported name | Declaration | Argument bytes |\n|---|---|---|---|\n")
   foreach(name ordinal operation IN ZIP_LISTS export_names export_ordinals export_operations)
     set(parameters "${export_parameters_${operation}}")
     _nfcinit_argument_bytes("${parameters}" bytes)
     string(APPEND text "| ${ordinal} | `${name}` | `int ${operation}(${parameters})` | ${bytes} |\n")
+  endforeach()
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(_nfcinit_block_x64_exports_markdown out_var)
+  set(text "| Ordinal | Exported name | Declaration |\n|---|---|---|\n")
+  foreach(name ordinal operation IN ZIP_LISTS x64_names x64_ordinals export_operations)
+    string(APPEND text "| ${ordinal} | `${name}` | `int ${operation}(${export_parameters_${operation}})` |\n")
+  endforeach()
+  foreach(name ordinal IN ZIP_LISTS x64_c_names x64_c_ordinals)
+    string(APPEND text "| ${ordinal} | `${name}` | `extern \"C\" const char* ${name}(void)` |\n")
   endforeach()
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
@@ -275,7 +354,7 @@ function(_nfcinit_regenerate file text_var blocks_var stale_var outside_var)
     endif()
     string(SUBSTRING "${rest}" ${at} -1 from_marker)
     string(FIND "${from_marker}" "\n" line_end)
-    string(REGEX MATCH "^generated:begin ([a-z-]+)" unused "${from_marker}")
+    string(REGEX MATCH "^generated:begin ([a-z0-9-]+)" unused "${from_marker}")
     set(block "${CMAKE_MATCH_1}")
     if(line_end EQUAL -1 OR block STREQUAL "")
       nfcinit_fail("${file}: a generated:begin line without a block name or an end")
@@ -360,7 +439,7 @@ foreach(entry IN LISTS NFCINIT_GENERATED_FILES)
   string(REGEX MATCHALL "${_nfcinit_decorated_name}" spelled "${outside}")
   list(REMOVE_DUPLICATES spelled)
   foreach(name IN LISTS spelled)
-    if(name IN_LIST export_names OR name IN_LIST import_names)
+    if(name IN_LIST export_names OR name IN_LIST import_names OR name IN_LIST x64_names)
       nfcinit_fail("${file}: spells ${name} outside its generated lines; use a name they define")
     endif()
   endforeach()

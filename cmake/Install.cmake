@@ -1,8 +1,10 @@
 # What cmake --install puts where, in components (windows build):
-#   Runtime       bin/nfcinit.dll
-#   Development   lib/nfcinit.lib, include/ (every header), lib/cmake/nfcinit/,
-#                 bindings/, toolchains/ (sdk/toolchains: for building hosts)
-#   Symbols       bin/nfcinit.pdb (builds with debug information)
+#   Runtime       bin/nfcinit.dll, bin/nfcinit64.dll, bin/nfcinit-bridge32.exe
+#   Development   lib/nfcinit.lib, lib/nfcinit64.lib, include/ (every
+#                 header), lib/cmake/nfcinit/, bindings/, toolchains/
+#                 (sdk/toolchains: for building hosts)
+#   Symbols       bin/nfcinit.pdb, bin/nfcinit64.pdb, bin/nfcinit-bridge32.pdb
+#                 (builds with debug information)
 #   Documentation README.md (sdk/README.md), LICENSE,  } only when named
 #                 CHANGELOG.md, docs/ (the user docs), } (cpack, --component)
 #                 examples/                            }
@@ -11,8 +13,25 @@
 # installed under devtools/ only (sim/, cli/, tracer/, devtools/wireshark/,
 # each with COMPONENT Devtools EXCLUDE_FROM_ALL), never beside nfcinit.dll:
 # a host loads its ANTINTERFACE.DLL from its own folder.
+# A 64-bit host ships the three files of bin/ together (docs/bridge.md).
 include(CMakePackageConfigHelpers)
+set(package_dir lib/cmake/nfcinit)
 
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  # The 64-bit clang-cl tree: nfcinit64.dll, and nfcinit::nfcinit on it for
+  # 64-bit projects (nfcinitConfig.cmake, from the 32-bit tree, picks it).
+  install(TARGETS nfcinit64 EXPORT nfcinit64Targets
+    RUNTIME DESTINATION bin COMPONENT Runtime
+    ARCHIVE DESTINATION lib COMPONENT Development)
+  install(FILES $<TARGET_PDB_FILE:nfcinit64> DESTINATION bin COMPONENT Symbols OPTIONAL)
+  install(EXPORT nfcinit64Targets NAMESPACE nfcinit:: FILE nfcinitTargets64.cmake
+          DESTINATION ${package_dir} COMPONENT Development)
+  unset(package_dir)
+  return()
+endif()
+
+install(TARGETS nfcinit_bridge32 RUNTIME DESTINATION bin COMPONENT Runtime)
+install(FILES $<TARGET_PDB_FILE:nfcinit_bridge32> DESTINATION bin COMPONENT Symbols OPTIONAL)
 install(TARGETS nfcinit EXPORT nfcinitTargets
   RUNTIME DESTINATION bin COMPONENT Runtime
   ARCHIVE DESTINATION lib COMPONENT Development)
@@ -45,14 +64,13 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/ DESTINATION bindings COMPONENT
         ${versioned_excluded})
 
 # find_package(nfcinit 1.0 CONFIG REQUIRED) -> nfcinit::nfcinit
-set(package_dir lib/cmake/nfcinit)
 install(EXPORT nfcinitTargets NAMESPACE nfcinit:: DESTINATION ${package_dir}
         COMPONENT Development)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/nfcinitConfig.cmake.in
   ${CMAKE_BINARY_DIR}/package/nfcinitConfig.cmake INSTALL_DESTINATION ${package_dir})
-# Records the 32-bit pointer size as well: a 64-bit project cannot use it.
+# For 32-bit and 64-bit projects alike: the package holds both.
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/nfcinitConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
+  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${CMAKE_BINARY_DIR}/package/nfcinitConfig.cmake
               ${CMAKE_BINARY_DIR}/package/nfcinitConfigVersion.cmake
         DESTINATION ${package_dir} COMPONENT Development)
@@ -76,7 +94,7 @@ install(FILES ${CMAKE_BINARY_DIR}/sdk/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION . COMPONENT Documentation EXCLUDE_FROM_ALL)
 # The user docs: what a host developer reads.  Those for contributors
 # (building.md, testing.md, performance.md) stay in the sources.
-set(user_docs operations binding cli simulated-module tracer trace-format)
+set(user_docs operations binding bridge cli simulated-module tracer trace-format)
 list(TRANSFORM user_docs PREPEND ${PROJECT_SOURCE_DIR}/docs/)
 list(TRANSFORM user_docs APPEND .md)
 install(FILES ${user_docs} DESTINATION docs COMPONENT Documentation EXCLUDE_FROM_ALL)

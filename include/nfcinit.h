@@ -101,4 +101,22 @@ NFCINIT_EXPORT int NFCINIT_CALL WUP_REQ(int handle);
  */
 NFCINIT_EXPORT int NFCINIT_CALL Target(int handle, unsigned char* out);
 
+#if defined(_WIN64)
+/*
+ * A 64-bit Windows host links nfcinit64.dll (nfcinit64.lib), which runs the
+ * six operations above in nfcinit.dll, in its 32-bit helper
+ * nfcinit-bridge32.exe: the three files stand side by side
+ * (docs/bridge.md).  Results, frames and Target's copy are nfcinit.dll's.
+ *
+ * Nfcinit_Bridge_Error: when the calling thread's last operation returned
+ * NFCINIT_FAILED without reaching nfcinit.dll (the helper is missing or
+ * not the 32-bit one, is of another release, could not load nfcinit.dll
+ * or ANTINTERFACE.DLL, ended or stopped answering during the call, or
+ * another call was still running), why, in one line of UTF-8; otherwise
+ * "" (the operation's result is then nfcinit.dll's).  Never null; the
+ * text stays until the thread's next call.
+ */
+extern "C" const char* Nfcinit_Bridge_Error(void);
+#endif
+
 #endif

@@ -25,15 +25,32 @@
  * Nfcinit_LoadW takes the path in UTF-16, for folders whose names the ANSI
  * code page cannot hold; Nfcinit_Load_MessageW gives the text so.
  *
- * nfcinit.dll is 32-bit: build the host as a 32-bit program.
+ * nfcinit.dll is 32-bit.  In a 64-bit host the header loads nfcinit64.dll
+ * instead, by its own (x64) names: it runs the same operations in
+ * nfcinit.dll, in its 32-bit helper nfcinit-bridge32.exe, and the three
+ * files stand side by side (docs/bridge.md).  NFCINIT_DLL_NAME is the one
+ * this host loads, and the texts name it.  There, dll.Bridge_Error says why
+ * an operation that returned -1 did not reach nfcinit.dll ("" when it did);
+ * the helper's faults show at the first call, not here.
  */
 #ifndef NFCINIT_LOADER_H
 #define NFCINIT_LOADER_H
 
 #include <windows.h>
 
+/* The DLL a host of this pointer size loads, and what it must be. */
 #if defined(_WIN64)
-#error "nfcinit.dll is a 32-bit DLL; build the host as a 32-bit program"
+#define NFCINIT_DLL_NAME "nfcinit64.dll"
+#define NFCINIT_DLL_WIDE_NAME L"nfcinit64.dll"
+#define NFCINIT_LOADER_BITS "64-bit"
+#define NFCINIT_LOADER_MACHINE NFCINIT_MACHINE_AMD64
+#define NFCINIT_LOADER_IMAGE NFCINIT_IMAGE_AMD64_DLL
+#else
+#define NFCINIT_DLL_NAME "nfcinit.dll"
+#define NFCINIT_DLL_WIDE_NAME L"nfcinit.dll"
+#define NFCINIT_LOADER_BITS "32-bit"
+#define NFCINIT_LOADER_MACHINE NFCINIT_MACHINE_I386
+#define NFCINIT_LOADER_IMAGE NFCINIT_IMAGE_I386_DLL
 #endif
 
 /* Every function here is defined in the header; C89 has no inline of its
@@ -44,6 +61,18 @@
 #define NFCINIT_LOADER_FUNCTION static __inline
 #else
 #define NFCINIT_LOADER_FUNCTION static __inline__
+#endif
+
+/* A function kept out of line: one that reads a struct the host may never
+ * have written, so that no compiler judges those bytes at the host's call,
+ * where they would be "used uninitialized" (it takes the struct by a
+ * pointer that is not const for the same reason). */
+#if defined(_MSC_VER)
+#define NFCINIT_LOADER_OUT_OF_LINE_FUNCTION NFCINIT_LOADER_FUNCTION __declspec(noinline)
+#elif defined(__cplusplus)
+#define NFCINIT_LOADER_OUT_OF_LINE_FUNCTION inline __attribute__((noinline))
+#else
+#define NFCINIT_LOADER_OUT_OF_LINE_FUNCTION static __attribute__((noinline, unused))
 #endif
 
 #if defined(__cplusplus) && __cplusplus >= 201103L
@@ -66,8 +95,38 @@
 #endif
 
 /* The exports: decorated name and ordinal.  Both are fixed for good.  The
- * lines below are written from src/nfcinit.def and src/antinterface.def
- * (docs/testing.md says how), never by hand. */
+ * lines below are written from src/nfcinit.def and src/antinterface.def,
+ * and for a 64-bit host from bridge/nfcinit64.def (docs/testing.md says
+ * how), never by hand. */
+#if defined(_WIN64)
+/* generated:begin x64-names-c */
+#define NFCINIT_FIND_TARGET_EXPORT "?Find_Target@@YAHHEEEEEEEEEPEAE@Z"
+#define NFCINIT_FIND_TARGET_ORDINAL 1
+#define NFCINIT_DEP_REQ_EXPORT "?DEP_REQ@@YAHHEEEEPEAE@Z"
+#define NFCINIT_DEP_REQ_ORDINAL 2
+#define NFCINIT_RLS_REQ_EXPORT "?RLS_REQ@@YAHHEE@Z"
+#define NFCINIT_RLS_REQ_ORDINAL 3
+#define NFCINIT_DSL_REQ_EXPORT "?DSL_REQ@@YAHH@Z"
+#define NFCINIT_DSL_REQ_ORDINAL 4
+#define NFCINIT_WUP_REQ_EXPORT "?WUP_REQ@@YAHH@Z"
+#define NFCINIT_WUP_REQ_ORDINAL 5
+#define NFCINIT_TARGET_EXPORT "?Target@@YAHHPEAE@Z"
+#define NFCINIT_TARGET_ORDINAL 6
+#define NFCINIT_BRIDGE_ERROR_EXPORT "Nfcinit_Bridge_Error"
+#define NFCINIT_BRIDGE_ERROR_ORDINAL 7
+#define NFCINIT_EXPORT_COUNT 6
+
+/* X(operation, exported name, ordinal) for each export, in the order of the
+ * .def. */
+#define NFCINIT_EXPORTS(X)                                                \
+  X(Find_Target, NFCINIT_FIND_TARGET_EXPORT, NFCINIT_FIND_TARGET_ORDINAL) \
+  X(DEP_REQ, NFCINIT_DEP_REQ_EXPORT, NFCINIT_DEP_REQ_ORDINAL)             \
+  X(RLS_REQ, NFCINIT_RLS_REQ_EXPORT, NFCINIT_RLS_REQ_ORDINAL)             \
+  X(DSL_REQ, NFCINIT_DSL_REQ_EXPORT, NFCINIT_DSL_REQ_ORDINAL)             \
+  X(WUP_REQ, NFCINIT_WUP_REQ_EXPORT, NFCINIT_WUP_REQ_ORDINAL)             \
+  X(Target, NFCINIT_TARGET_EXPORT, NFCINIT_TARGET_ORDINAL)
+/* generated:end x64-names-c */
+#else
 /* generated:begin names-c */
 #define NFCINIT_FIND_TARGET_EXPORT "?Find_Target@@YGHHEEEEEEEEEPAE@Z"
 #define NFCINIT_FIND_TARGET_ORDINAL 1
@@ -97,9 +156,11 @@
 #define NFCINIT_ANT_SEND_IMPORT "?Ant_Send@@YGHHIPAEH@Z"
 #define NFCINIT_ANT_RECV_IMPORT "?Ant_Recv@@YGHHIPAEH@Z"
 /* generated:end names-c */
+#endif
 
 /* The operations, as declared in nfcinit.h.  Each returns -1 (refused, or
- * the transfer failed), 0 (success) or the module's status 1 to 255. */
+ * the transfer failed), 0 (success) or the module's status 1 to 255.
+ * (__stdcall is the 32-bit convention; 64-bit compilers ignore it.) */
 typedef int(__stdcall* Nfcinit_Find_Target_Function)(int handle, unsigned char p1, unsigned char p2,
                                                      unsigned char p3, unsigned char p4,
                                                      unsigned char p5, unsigned char p6,
@@ -113,8 +174,14 @@ typedef int(__stdcall* Nfcinit_Dsl_Req_Function)(int handle);
 typedef int(__stdcall* Nfcinit_Wup_Req_Function)(int handle);
 /* out must have room for 255 bytes. */
 typedef int(__stdcall* Nfcinit_Target_Function)(int handle, unsigned char* out);
+#if defined(_WIN64)
+/* nfcinit64.dll's Nfcinit_Bridge_Error (nfcinit.h). */
+typedef const char* (*Nfcinit_Bridge_Error_Function)(void);
+#endif
 
-/* Results of Nfcinit_Load and Nfcinit_LoadW.  The numbers are fixed. */
+/* Results of Nfcinit_Load and Nfcinit_LoadW.  The numbers are fixed.  (In a
+ * 64-bit host, NOT_A_32BIT_DLL is the file loaded as nfcinit64.dll not
+ * being a 64-bit DLL.) */
 #define NFCINIT_LOAD_OK 0
 #define NFCINIT_LOAD_DLL_MISSING 1             /* no such file (path), or none on the search path */
 #define NFCINIT_LOAD_NOT_A_32BIT_DLL 2         /* a folder, no PE image, a program, or 64-bit */
@@ -135,6 +202,7 @@ typedef int(__stdcall* Nfcinit_Target_Function)(int handle, unsigned char* out);
 #define NFCINIT_IMAGE_PROGRAM 3       /* a PE image without the DLL flag */
 #define NFCINIT_IMAGE_OTHER_MACHINE 4 /* a DLL for another machine: see machine */
 #define NFCINIT_IMAGE_I386_DLL 5
+#define NFCINIT_IMAGE_AMD64_DLL 6 /* what a 64-bit host loads (nfcinit64.dll) */
 
 #define NFCINIT_MACHINE_I386 0x014C
 #define NFCINIT_MACHINE_AMD64 0x8664
@@ -152,6 +220,9 @@ typedef struct Nfcinit_Dll {
   Nfcinit_Dsl_Req_Function DSL_REQ;
   Nfcinit_Wup_Req_Function WUP_REQ;
   Nfcinit_Target_Function Target;
+#if defined(_WIN64)
+  Nfcinit_Bridge_Error_Function Bridge_Error;
+#endif
 
   HMODULE module;  /* nfcinit.dll, owned until Nfcinit_Unload; null after a failure */
   HMODULE antenna; /* the ANTINTERFACE.DLL it loaded (not owned), for hooks of its own */
@@ -191,11 +262,11 @@ typedef void (*Nfcinit_Any_Function)(void);
 NFCINIT_LOADER_FUNCTION const char* Nfcinit_Load_Error_Text(int error) {
   switch (error) {
     case NFCINIT_LOAD_OK:
-      return "nfcinit.dll is loaded";
+      return NFCINIT_DLL_NAME " is loaded";
     case NFCINIT_LOAD_DLL_MISSING:
-      return "nfcinit.dll was not found";
+      return NFCINIT_DLL_NAME " was not found";
     case NFCINIT_LOAD_NOT_A_32BIT_DLL:
-      return "the file loaded as nfcinit.dll is not a 32-bit Windows DLL";
+      return "the file loaded as " NFCINIT_DLL_NAME " is not a " NFCINIT_LOADER_BITS " Windows DLL";
     case NFCINIT_LOAD_ANTENNA_MISSING:
       return "nfcinit.dll needs ANTINTERFACE.DLL, which was not found";
     case NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL:
@@ -203,11 +274,11 @@ NFCINIT_LOADER_FUNCTION const char* Nfcinit_Load_Error_Text(int error) {
     case NFCINIT_LOAD_ANTENNA_WITHOUT_IMPORTS:
       return "ANTINTERFACE.DLL does not export Ant_Send and Ant_Recv as nfcinit.dll imports them";
     case NFCINIT_LOAD_EXPORT_MISSING:
-      return "the DLL lacks one of the six operations: it is not nfcinit.dll";
+      return "the DLL lacks one of the six operations: it is not " NFCINIT_DLL_NAME;
     case NFCINIT_LOAD_ORDINAL_MISMATCH:
-      return "an export name and its ordinal give different functions: it is not nfcinit.dll";
+      return "an export name and its ordinal give different functions: it is not " NFCINIT_DLL_NAME;
     case NFCINIT_LOAD_WINDOWS_ERROR:
-      return "Windows could not load nfcinit.dll";
+      return "Windows could not load " NFCINIT_DLL_NAME;
     case NFCINIT_LOAD_PATH_TOO_LONG:
       return "the path of nfcinit.dll is too long: it must have fewer than 260 characters";
     case NFCINIT_LOAD_ALREADY_LOADED:
@@ -258,6 +329,9 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Forget_Modules(Nfcinit_Dll* dll) {
   dll->DSL_REQ = NFCINIT_LOADER_NULL;
   dll->WUP_REQ = NFCINIT_LOADER_NULL;
   dll->Target = NFCINIT_LOADER_NULL;
+#if defined(_WIN64)
+  dll->Bridge_Error = NFCINIT_LOADER_NULL;
+#endif
   dll->module = NFCINIT_LOADER_NULL;
   dll->antenna = NFCINIT_LOADER_NULL;
 }
@@ -284,7 +358,7 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Clear(Nfcinit_Dll* dll) {
  * and load into it), so it is read through volatile: whatever its bytes
  * are, they are taken as they are and never trusted further than these
  * checks, which touch no memory they name. */
-NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Holds_Load(const Nfcinit_Dll* dll) {
+NFCINIT_LOADER_OUT_OF_LINE_FUNCTION int Nfcinit_Loader_Holds_Load(Nfcinit_Dll* dll) {
   const volatile Nfcinit_Dll* seen = dll;
   const HMODULE module = seen->module;
   HMODULE base = NFCINIT_LOADER_NULL;
@@ -342,7 +416,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Image_Kind(const unsigned char* dos,
   *machine = (unsigned short)Nfcinit_Loader_Little_Endian(pe + 4, 2);
   if ((Nfcinit_Loader_Little_Endian(pe + 22, 2) & IMAGE_FILE_DLL) == 0)
     return NFCINIT_IMAGE_PROGRAM;
-  return *machine == NFCINIT_MACHINE_I386 ? NFCINIT_IMAGE_I386_DLL : NFCINIT_IMAGE_OTHER_MACHINE;
+  return *machine == NFCINIT_LOADER_MACHINE ? NFCINIT_LOADER_IMAGE : NFCINIT_IMAGE_OTHER_MACHINE;
 }
 
 /* Reads just enough of the PE headers to tell what the file is. */
@@ -379,10 +453,11 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Fail(Nfcinit_Dll* dll, int error) {
   return error;
 }
 
-/* Whether the file at path is a 32-bit DLL; if not, records what it is. */
-NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Is_I386_Dll(Nfcinit_Dll* dll, const WCHAR* path) {
+/* Whether the file at path is a DLL of the host's machine (32-bit x86, or
+ * x64 in a 64-bit host); if not, records what it is. */
+NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Is_Host_Dll(Nfcinit_Dll* dll, const WCHAR* path) {
   dll->image = Nfcinit_Loader_Examine(path, &dll->machine);
-  return dll->image == NFCINIT_IMAGE_I386_DLL;
+  return dll->image == NFCINIT_LOADER_IMAGE;
 }
 
 /* The file of module, cut as Nfcinit_Loader_Copy cuts. */
@@ -436,17 +511,22 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Find_Antenna(Nfcinit_Dll* dll) {
 /* Why LoadLibrary failed on a file that is a 32-bit DLL: its antenna
  * interface, or Windows' own reason. */
 NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Load_Failure(Nfcinit_Dll* dll) {
+#if defined(_WIN64)
+  /* nfcinit64.dll needs nothing but Windows itself. */
+  return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_WINDOWS_ERROR);
+#else
   if (!Nfcinit_Loader_Find_Antenna(dll)) {
     return Nfcinit_Loader_Fail(dll, dll->windows_error == ERROR_MOD_NOT_FOUND
                                         ? NFCINIT_LOAD_ANTENNA_MISSING
                                         : NFCINIT_LOAD_WINDOWS_ERROR);
   }
-  if (!Nfcinit_Loader_Is_I386_Dll(dll, dll->wide_antenna_path))
+  if (!Nfcinit_Loader_Is_Host_Dll(dll, dll->wide_antenna_path))
     return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL);
   /* Windows refuses a DLL whose imports are missing from the DLL it needs. */
   if (dll->windows_error == ERROR_PROC_NOT_FOUND)
     return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_ANTENNA_WITHOUT_IMPORTS);
   return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_WINDOWS_ERROR);
+#endif
 }
 
 /* path made full into dll->wide_path; false (and the path refused) when
@@ -485,7 +565,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Open(Nfcinit_Dll* dll, const WCHAR* p
     dll->named = 1;
     if (!Nfcinit_Loader_Full_Path(dll, path))
       return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_PATH_TOO_LONG);
-    if (!Nfcinit_Loader_Is_I386_Dll(dll, dll->wide_path)) {
+    if (!Nfcinit_Loader_Is_Host_Dll(dll, dll->wide_path)) {
       return Nfcinit_Loader_Fail(dll, dll->image == NFCINIT_IMAGE_MISSING
                                           ? NFCINIT_LOAD_DLL_MISSING
                                           : NFCINIT_LOAD_NOT_A_32BIT_DLL);
@@ -494,20 +574,20 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Open(Nfcinit_Dll* dll, const WCHAR* p
         LoadLibraryExW(dll->wide_path, NFCINIT_LOADER_NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (dll->module == NFCINIT_LOADER_NULL) dll->windows_error = GetLastError();
   } else {
-    dll->module = LoadLibraryW(L"nfcinit.dll");
+    dll->module = LoadLibraryW(NFCINIT_DLL_WIDE_NAME);
     if (dll->module != NFCINIT_LOADER_NULL) return NFCINIT_LOAD_OK;
     dll->windows_error = GetLastError();
-    length = SearchPathW(NFCINIT_LOADER_NULL, L"nfcinit.dll", NFCINIT_LOADER_NULL, MAX_PATH,
+    length = SearchPathW(NFCINIT_LOADER_NULL, NFCINIT_DLL_WIDE_NAME, NFCINIT_LOADER_NULL, MAX_PATH,
                          dll->wide_path, NFCINIT_LOADER_NULL);
     if (length >= MAX_PATH) {
-      Nfcinit_Loader_Search_Cut(L"nfcinit.dll", length, dll->wide_path);
+      Nfcinit_Loader_Search_Cut(NFCINIT_DLL_WIDE_NAME, length, dll->wide_path);
       return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_PATH_TOO_LONG);
     }
     if (length == 0) {
-      Nfcinit_Loader_Copy_Ascii(dll->wide_path, "nfcinit.dll");
+      Nfcinit_Loader_Copy_Ascii(dll->wide_path, NFCINIT_DLL_NAME);
       return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_DLL_MISSING);
     }
-    if (!Nfcinit_Loader_Is_I386_Dll(dll, dll->wide_path))
+    if (!Nfcinit_Loader_Is_Host_Dll(dll, dll->wide_path))
       return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_NOT_A_32BIT_DLL);
   }
   if (dll->module == NFCINIT_LOADER_NULL) return Nfcinit_Loader_Load_Failure(dll);
@@ -516,11 +596,11 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Open(Nfcinit_Dll* dll, const WCHAR* p
 
 /* LoadLibrary takes a program too: what the loaded module is, from the
  * headers Windows mapped. */
-NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Module_Is_I386_Dll(Nfcinit_Dll* dll) {
+NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Module_Is_Host_Dll(Nfcinit_Dll* dll) {
   const unsigned char* dos = NFCINIT_LOADER_POINTER_CAST(const unsigned char*, dll->module);
   dll->image = Nfcinit_Loader_Image_Kind(dos, dos + Nfcinit_Loader_Little_Endian(dos + 0x3C, 4),
                                          &dll->machine);
-  return dll->image == NFCINIT_IMAGE_I386_DLL;
+  return dll->image == NFCINIT_LOADER_IMAGE;
 }
 
 /* Looks each operation up by name and by ordinal, which must agree. */
@@ -539,6 +619,21 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Resolve(Nfcinit_Dll* dll, FARPROC* fo
     }
     found[ordinal - 1] = by_name;
   }
+#if defined(_WIN64)
+  {
+    FARPROC by_name = GetProcAddress(dll->module, NFCINIT_BRIDGE_ERROR_EXPORT);
+    if (by_name == NFCINIT_LOADER_NULL ||
+        GetProcAddress(dll->module, MAKEINTRESOURCEA(NFCINIT_BRIDGE_ERROR_ORDINAL)) != by_name) {
+      dll->export_name = NFCINIT_BRIDGE_ERROR_EXPORT;
+      dll->ordinal = NFCINIT_BRIDGE_ERROR_ORDINAL;
+      return Nfcinit_Loader_Fail(dll, by_name == NFCINIT_LOADER_NULL
+                                          ? NFCINIT_LOAD_EXPORT_MISSING
+                                          : NFCINIT_LOAD_ORDINAL_MISMATCH);
+    }
+    dll->Bridge_Error = NFCINIT_LOADER_FUNCTION_CAST(
+        Nfcinit_Bridge_Error_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, by_name));
+  }
+#endif
   return NFCINIT_LOAD_OK;
 }
 
@@ -546,6 +641,11 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Resolve(Nfcinit_Dll* dll, FARPROC* fo
  * imports; Wine loads it and stops the program at the first call.  Either
  * way antenna_path names the one that came with it. */
 NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Check_Antenna(Nfcinit_Dll* dll) {
+#if defined(_WIN64)
+  /* No ANTINTERFACE.DLL in a 64-bit process: the helper's nfcinit.dll has it. */
+  (void)dll;
+  return NFCINIT_LOAD_OK;
+#else
   dll->antenna = GetModuleHandleW(L"ANTINTERFACE.DLL");
   if (dll->antenna == NFCINIT_LOADER_NULL) return NFCINIT_LOAD_OK;
   Nfcinit_Loader_Module_Path(dll->antenna, dll->wide_antenna_path);
@@ -555,6 +655,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Check_Antenna(Nfcinit_Dll* dll) {
       GetProcAddress(dll->antenna, NFCINIT_ANT_RECV_IMPORT) != NFCINIT_LOADER_NULL)
     return NFCINIT_LOAD_OK;
   return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_ANTENNA_WITHOUT_IMPORTS);
+#endif
 }
 
 NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Ansi(char* to, const WCHAR* from) {
@@ -567,7 +668,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Load(Nfcinit_Dll* dll, const WCHAR* p
   FARPROC found[NFCINIT_EXPORT_COUNT] = {NFCINIT_LOADER_NULL};
   if (Nfcinit_Loader_Open(dll, path) != NFCINIT_LOAD_OK) return dll->error;
   Nfcinit_Loader_Module_Path(dll->module, dll->wide_path);
-  if (!Nfcinit_Loader_Module_Is_I386_Dll(dll))
+  if (!Nfcinit_Loader_Module_Is_Host_Dll(dll))
     return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_NOT_A_32BIT_DLL);
   dll->image = NFCINIT_IMAGE_MISSING;
   dll->machine = 0;
@@ -702,7 +803,8 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Host(Nfcinit_Loader_Text* out) {
 }
 
 /* "PATH is a 64-bit (x64) DLL, but host.exe is 32-bit; use the 32-bit
- * NAME" and the like: the file at path is there, but is no 32-bit DLL. */
+ * NAME" and the like: the file at path is there, but is no DLL of the
+ * host's machine. */
 NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Unusable(Nfcinit_Loader_Text* out,
                                                          const Nfcinit_Dll* dll, const WCHAR* path,
                                                          const char* name) {
@@ -711,12 +813,12 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Unusable(Nfcinit_Loader_Text* ou
     case NFCINIT_IMAGE_FOLDER:
       Nfcinit_Loader_Add_Ascii(out, " is a folder, not a DLL; ");
       if (dll->named && dll->error == NFCINIT_LOAD_NOT_A_32BIT_DLL) {
-        Nfcinit_Loader_Add_Ascii(out, "give the path of nfcinit.dll itself");
+        Nfcinit_Loader_Add_Ascii(out, "give the path of " NFCINIT_DLL_NAME " itself");
       } else if (dll->error == NFCINIT_LOAD_NOT_A_32BIT_DLL) {
         /* Found by the search, so it stands where the DLL should be. */
         Nfcinit_Loader_Add_Ascii(out, "move it away from there");
       } else {
-        Nfcinit_Loader_Add_Ascii(out, "use the 32-bit ");
+        Nfcinit_Loader_Add_Ascii(out, "use the " NFCINIT_LOADER_BITS " ");
         Nfcinit_Loader_Add_Ascii(out, name);
       }
       return;
@@ -727,6 +829,8 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Unusable(Nfcinit_Loader_Text* ou
       Nfcinit_Loader_Add_Ascii(out, " is ");
       if (dll->machine == NFCINIT_MACHINE_AMD64) {
         Nfcinit_Loader_Add_Ascii(out, "a 64-bit (x64) DLL");
+      } else if (dll->machine == NFCINIT_MACHINE_I386) {
+        Nfcinit_Loader_Add_Ascii(out, "a 32-bit (x86) DLL");
       } else if (dll->machine == NFCINIT_MACHINE_ARM64) {
         Nfcinit_Loader_Add_Ascii(out, "a 64-bit (ARM64) DLL");
       } else if (dll->machine == 0x01C4) {
@@ -737,13 +841,13 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Unusable(Nfcinit_Loader_Text* ou
       }
       Nfcinit_Loader_Add_Ascii(out, ", but ");
       Nfcinit_Loader_Add_Host(out);
-      Nfcinit_Loader_Add_Ascii(out, " is 32-bit");
+      Nfcinit_Loader_Add_Ascii(out, " is " NFCINIT_LOADER_BITS);
       break;
     default:
       Nfcinit_Loader_Add_Ascii(out, " is not a DLL at all");
       break;
   }
-  Nfcinit_Loader_Add_Ascii(out, "; use the 32-bit ");
+  Nfcinit_Loader_Add_Ascii(out, "; use the " NFCINIT_LOADER_BITS " ");
   Nfcinit_Loader_Add_Ascii(out, name);
 }
 
@@ -798,17 +902,20 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Load_MessageW(const Nfcinit_Dll* dll, WCHAR*
     case NFCINIT_LOAD_DLL_MISSING:
       if (dll->named) {
         Nfcinit_Loader_Add(&out, dll->wide_path);
-        Nfcinit_Loader_Add_Ascii(&out, " does not exist; give the path of nfcinit.dll");
+        Nfcinit_Loader_Add_Ascii(&out, " does not exist; give the path of " NFCINIT_DLL_NAME);
         break;
       }
-      Nfcinit_Loader_Add_Ascii(&out, "nfcinit.dll was not found beside ");
+      Nfcinit_Loader_Add_Ascii(&out, NFCINIT_DLL_NAME " was not found beside ");
       Nfcinit_Loader_Add_Host(&out);
       Nfcinit_Loader_Add_Ascii(&out, ", in the current folder or on PATH; put it beside ");
       Nfcinit_Loader_Add_Host(&out);
       break;
     case NFCINIT_LOAD_NOT_A_32BIT_DLL:
-      Nfcinit_Loader_Add_Unusable(&out, dll, dll->wide_path, "nfcinit.dll");
+      Nfcinit_Loader_Add_Unusable(&out, dll, dll->wide_path, NFCINIT_DLL_NAME);
       break;
+#if !defined(_WIN64)
+    /* A 64-bit host loads no ANTINTERFACE.DLL: nfcinit.dll does, in the
+     * helper. */
     case NFCINIT_LOAD_ANTENNA_MISSING:
       Nfcinit_Loader_Add(&out, dll->wide_path);
       Nfcinit_Loader_Add_Ascii(&out,
@@ -829,6 +936,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Load_MessageW(const Nfcinit_Dll* dll, WCHAR*
       Nfcinit_Loader_Add_Ascii(&out, NFCINIT_ANT_RECV_IMPORT "); it is not the antenna ");
       Nfcinit_Loader_Add_Ascii(&out, "interface nfcinit.dll needs");
       break;
+#endif
     case NFCINIT_LOAD_EXPORT_MISSING:
     case NFCINIT_LOAD_ORDINAL_MISMATCH:
       Nfcinit_Loader_Add(&out, dll->wide_path);
@@ -836,7 +944,8 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Load_MessageW(const Nfcinit_Dll* dll, WCHAR*
         Nfcinit_Loader_Add_Ascii(&out, " has no export ");
         Nfcinit_Loader_Add_Ascii(&out,
                                  dll->export_name != NFCINIT_LOADER_NULL ? dll->export_name : "");
-        Nfcinit_Loader_Add_Ascii(&out, ": it is not nfcinit.dll, or not one with all six ");
+        Nfcinit_Loader_Add_Ascii(&out,
+                                 ": it is not " NFCINIT_DLL_NAME ", or not one with all six ");
         Nfcinit_Loader_Add_Ascii(&out, "operations");
       } else {
         Nfcinit_Loader_Add_Ascii(&out, ": ");
@@ -844,9 +953,9 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Load_MessageW(const Nfcinit_Dll* dll, WCHAR*
                                  dll->export_name != NFCINIT_LOADER_NULL ? dll->export_name : "");
         Nfcinit_Loader_Add_Ascii(&out, " and ordinal ");
         Nfcinit_Loader_Add_Number(&out, (unsigned long)dll->ordinal, 0);
-        Nfcinit_Loader_Add_Ascii(&out, " lead to different functions: it is not nfcinit.dll");
+        Nfcinit_Loader_Add_Ascii(&out, " lead to different functions: it is not " NFCINIT_DLL_NAME);
       }
-      Nfcinit_Loader_Add_Ascii(&out, "; install nfcinit.dll beside ");
+      Nfcinit_Loader_Add_Ascii(&out, "; install " NFCINIT_DLL_NAME " beside ");
       Nfcinit_Loader_Add_Host(&out);
       break;
     case NFCINIT_LOAD_WINDOWS_ERROR:
@@ -867,7 +976,8 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Load_MessageW(const Nfcinit_Dll* dll, WCHAR*
       break;
     case NFCINIT_LOAD_PATH_TOO_LONG:
       Nfcinit_Loader_Add(&out, dll->wide_path);
-      Nfcinit_Loader_Add_Ascii(&out, " is too long: the path of nfcinit.dll must have fewer ");
+      Nfcinit_Loader_Add_Ascii(&out,
+                               " is too long: the path of " NFCINIT_DLL_NAME " must have fewer ");
       Nfcinit_Loader_Add_Ascii(&out, "than 260 characters");
       break;
     default:

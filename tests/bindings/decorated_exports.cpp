@@ -1,6 +1,8 @@
 // The test library that the C# and Python bindings are tested against
 // natively: the six operations exported under nfcinit.dll's decorated
-// names, forwarding to the library linked with the simulated module.
+// names, and again under nfcinit64.dll's (bridge/nfcinit64.def) with its
+// Nfcinit_Bridge_Error, forwarding to the library linked with the
+// simulated module.
 //
 // Neither GNU ld nor lld will put a name with '@' into a dynamic symbol
 // table (they read it as a symbol version), so each forward is defined
@@ -40,6 +42,44 @@ NFCINIT_TEST_EXPORT int XWUP_REQ__YGHH_Z(int handle) { return WUP_REQ(handle); }
 NFCINIT_TEST_EXPORT int XTarget__YGHHPAE_Z(int handle, unsigned char* out) {
   return Target(handle, out);
 }
+
+// nfcinit64.dll's names, for the bindings in a 64-bit process.
+NFCINIT_TEST_EXPORT int XFind_Target__YAHHEEEEEEEEEPEAE_Z(int handle, unsigned char p1,
+                                                          unsigned char p2, unsigned char p3,
+                                                          unsigned char p4, unsigned char p5,
+                                                          unsigned char p6, unsigned char p7,
+                                                          unsigned char p8, unsigned char count,
+                                                          unsigned char* data) {
+  return Find_Target(handle, p1, p2, p3, p4, p5, p6, p7, p8, count, data);
+}
+
+NFCINIT_TEST_EXPORT int XDEP_REQ__YAHHEEEEPEAE_Z(int handle, unsigned char mode, unsigned char p1,
+                                                 unsigned char p2, unsigned char count,
+                                                 unsigned char* data) {
+  return DEP_REQ(handle, mode, p1, p2, count, data);
+}
+
+NFCINIT_TEST_EXPORT int XRLS_REQ__YAHHEE_Z(int handle, unsigned char p1, unsigned char p2) {
+  return RLS_REQ(handle, p1, p2);
+}
+
+NFCINIT_TEST_EXPORT int XDSL_REQ__YAHH_Z(int handle) { return DSL_REQ(handle); }
+
+NFCINIT_TEST_EXPORT int XWUP_REQ__YAHH_Z(int handle) { return WUP_REQ(handle); }
+
+NFCINIT_TEST_EXPORT int XTarget__YAHHPEAE_Z(int handle, unsigned char* out) {
+  return Target(handle, out);
+}
+
+namespace {
+std::string bridge_reason;
+}
+
+// What nfcinit64.dll's Nfcinit_Bridge_Error says, as Test_Set_Bridge_Error
+// last set it ("" at first: the call reached nfcinit.dll).
+NFCINIT_TEST_EXPORT const char* Nfcinit_Bridge_Error() { return bridge_reason.c_str(); }
+
+NFCINIT_TEST_EXPORT void Test_Set_Bridge_Error(const char* reason) { bridge_reason = reason; }
 
 // The simulated module's settings, for the tests (its trace hook,
 // Sim_Set_Trace, has a C name of its own): applies them and starts the

@@ -1,11 +1,12 @@
-"""Writes nfcinit.dll's decorated export names into the test library.
+"""Writes nfcinit.dll's (and nfcinit64.dll's) decorated export names into
+the test library.
 
-usage: rename_exports.py LIBRARY.so NFCINIT.def
+usage: rename_exports.py LIBRARY.so DEF...
 
 The library exports each operation under a stand-in of the decorated
 name's length ('?' written as X, '@' as _), since the linkers refuse '@'
 in a dynamic symbol name.  Each stand-in in .dynstr is overwritten with
-the name from the .def, and the SysV symbol hash table (the library is
+the name from the .def files, and the SysV symbol hash table (the library is
 linked with --hash-style=sysv) is rebuilt for the new names.  Fails if a
 name of the .def has no stand-in, or the library has a GNU hash table.
 """
@@ -57,7 +58,7 @@ def c_string(image, offset):
     return bytes(image[offset:image.index(b"\0", offset)])
 
 
-def main(library, def_file):
+def main(library, def_files):
     with open(library, "rb") as file:
         image = bytearray(file.read())
     table = sections(image)
@@ -72,7 +73,7 @@ def main(library, def_file):
         name_offset, = struct.unpack_from("<I", image, dynsym["offset"] + index * dynsym["entsize"])
         names[c_string(image, dynstr["offset"] + name_offset)] = dynstr["offset"] + name_offset
 
-    for name in def_names(def_file):
+    for name in [name for def_file in def_files for name in def_names(def_file)]:
         placeholder = stand_in(name).encode("ascii")
         if placeholder not in names:
             sys.exit(f"rename_exports: {library} does not export {placeholder.decode()} for {name}")
@@ -96,6 +97,6 @@ def main(library, def_file):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) < 3:
         sys.exit(__doc__)
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2:])

@@ -9,9 +9,13 @@ include(${CHECK})
 
 # file | text in it | planted in its place | what the check must say (a regex)
 set(faults
-  "include/nfcinit_loader.h|NFCINIT_DSL_REQ_ORDINAL 4|NFCINIT_DSL_REQ_ORDINAL 5|include/nfcinit_loader.h: the generated lines of names-c are stale"
-  "include/nfcinit_loader.h|NFCINIT_WUP_REQ_ORDINAL 5|NFCINIT_WUP_REQ_ORDINAL 4|include/nfcinit_loader.h: the generated lines of names-c are stale"
-  "bindings/dotnet/NativeMethods.cs|\"?RLS_REQ@@YGHHEE@Z\"|\"?RLS_REQ@@YGHHE@Z\"|NativeMethods.cs: the generated lines of exports-csharp are stale"
+  # (One line names every stale block of a file: the 32-bit and the 64-bit
+  # names of nfcinit_loader.h both hold the ordinals planted here.)
+  "include/nfcinit_loader.h|NFCINIT_DSL_REQ_ORDINAL 4|NFCINIT_DSL_REQ_ORDINAL 5|include/nfcinit_loader.h: the generated lines of x64-names-c, names-c are stale"
+  "include/nfcinit_loader.h|NFCINIT_WUP_REQ_ORDINAL 5|NFCINIT_WUP_REQ_ORDINAL 4|include/nfcinit_loader.h: the generated lines of x64-names-c, names-c are stale"
+  "include/nfcinit_loader.h|NFCINIT_BRIDGE_ERROR_ORDINAL 7|NFCINIT_BRIDGE_ERROR_ORDINAL 8|include/nfcinit_loader.h: the generated lines of x64-names-c, names-c are stale"
+  "bindings/dotnet/NativeMethods.cs|\"?RLS_REQ@@YGHHEE@Z\"|\"?RLS_REQ@@YGHHE@Z\"|NativeMethods.cs: the generated lines of exports-csharp, x64-exports-csharp are stale"
+  "bindings/dotnet/NativeMethods.cs|\"?Target@@YAHHPEAE@Z\"|\"?Target@@YAHHPAE@Z\"|NativeMethods.cs: the generated lines of exports-csharp, x64-exports-csharp are stale"
   "bindings/python/src/nfcinit/_native.py|# generated:end exports-python|# the end|_native.py: no generated:end exports-python after its generated:begin line"
   "docs/binding.md|with the names of the|with the names (`?DSL_REQ@@YGHH@Z`) of the|docs/binding.md: spells [?]DSL_REQ@@YGHH@Z outside its generated lines"
   "docs/simulated-module.md|(0 to 60000)|(0 to 6000)|docs/simulated-module.md: the generated lines of settings-markdown are stale"
@@ -23,7 +27,7 @@ set(faults
 # The tree: the facts and every file with generated lines.
 file(REMOVE_RECURSE ${WORK})
 set(copied cmake/Version.cmake include/nfcinit.h include/antinterface.h src/nfcinit.def
-           src/antinterface.def)
+           src/antinterface.def bridge/nfcinit64.def)
 foreach(entry IN LISTS NFCINIT_GENERATED_FILES)
   string(REGEX REPLACE ":.*" "" file "${entry}")
   list(APPEND copied ${file})

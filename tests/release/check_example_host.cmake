@@ -4,10 +4,15 @@
 #   -DEXAMPLE=<its folder in SDK/examples>  -DTOOLCHAIN=<its file in SDK/toolchains>
 #   -DOPTIONS=<more -D options, separated by |>  -DOUT=<its scratch build folder>
 #   -DGENERATOR=...  -DMAKE_PROGRAM=...  -DEXE=<the exe it builds>
+#   -DRUNTIME=<the files of SDK/bin it must copy beside the exe, separated by |>
+#   [-DTRACED=<a folder>]
 # Configures and builds SDK/examples/EXAMPLE with SDK/toolchains/TOOLCHAIN
 # and CMAKE_PREFIX_PATH=SDK, and puts the simulated ANTINTERFACE.DLL (from
-# SDK/devtools) beside the exe, where the example must have copied
-# SDK/bin/nfcinit.dll.
+# SDK/devtools) beside the exe, where the example must have copied the
+# RUNTIME files (a 64-bit host: nfcinit64.dll, nfcinit-bridge32.exe and
+# nfcinit.dll).  With TRACED, the exe and its runtime files go into that
+# folder too, with the tracing ANTINTERFACE.DLL in front of the simulated
+# one.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptChecks.cmake)
 
 function(run what)
@@ -28,11 +33,23 @@ run("building examples/${EXAMPLE}" ${CMAKE_COMMAND} --build ${OUT})
 file(COPY ${SDK}/devtools/simulated-antenna/ANTINTERFACE.dll DESTINATION ${OUT})
 
 nfcinit_expect("examples/${EXAMPLE} built no ${EXE}" EXISTS ${OUT}/${EXE})
-file(SHA256 ${SDK}/bin/nfcinit.dll shipped)
-if(EXISTS ${OUT}/nfcinit.dll)
-  file(SHA256 ${OUT}/nfcinit.dll beside_host)
+string(REPLACE "|" ";" runtime "${RUNTIME}")
+foreach(file IN LISTS runtime)
+  file(SHA256 ${SDK}/bin/${file} shipped)
+  set(beside_host "")
+  if(EXISTS ${OUT}/${file})
+    file(SHA256 ${OUT}/${file} beside_host)
+  endif()
+  nfcinit_expect("examples/${EXAMPLE} did not copy the SDK's ${file} beside ${EXE}"
+                 shipped STREQUAL beside_host)
+endforeach()
+if(DEFINED TRACED)
+  file(REMOVE_RECURSE ${TRACED})
+  list(TRANSFORM runtime PREPEND ${OUT}/)
+  file(COPY ${OUT}/${EXE} ${runtime} DESTINATION ${TRACED})
+  file(COPY_FILE ${SDK}/devtools/trace-proxy/ANTINTERFACE.dll ${TRACED}/ANTINTERFACE.dll)
+  file(COPY_FILE ${SDK}/devtools/simulated-antenna/ANTINTERFACE.dll
+       ${TRACED}/ANTINTERFACE.orig.dll)
 endif()
-nfcinit_expect("examples/${EXAMPLE} did not copy the SDK's nfcinit.dll beside ${EXE}"
-               shipped STREQUAL beside_host)
 nfcinit_report("examples/${EXAMPLE}"
                "examples/${EXAMPLE} built with toolchains/${TOOLCHAIN} from ${SDK}")

@@ -1,6 +1,8 @@
 # cmake --install of the windows build, by component (cmake -P):
 #   -DBUILD=<build dir>  -DPREFIX=<scratch dir>  -DCONFIG=<build type>
-#   -DDLL=... -DIMPLIB=... -DPDB=...  the built files, to compare with
+#   -DDLL=... -DIMPLIB=... -DPDB=...  the built files, to compare with:
+#   -DHELPER=... -DDLL64=... -DIMPLIB64=... -DPDB64=...  nfcinit.dll's, the
+#                                     bridge's (docs/bridge.md)
 #   -DDEVTOOLS=ON|OFF                 whether the build has them
 # A plain install gives exactly the Runtime, Development and Symbols files
 # (install_layout.cmake); the Devtools component adds its own, under
@@ -25,7 +27,8 @@ endfunction()
 install_into(${PREFIX}/plain plain)
 layout_files(expected ${layout_plain_install})
 expect_files("a plain cmake --install" plain expected)
-foreach(built installed IN ZIP_LISTS "DLL;IMPLIB;PDB" "bin/nfcinit.dll;lib/nfcinit.lib;bin/nfcinit.pdb")
+foreach(built installed IN ZIP_LISTS "DLL;IMPLIB;PDB;HELPER;DLL64;IMPLIB64;PDB64"
+    "bin/nfcinit.dll;lib/nfcinit.lib;bin/nfcinit.pdb;bin/nfcinit-bridge32.exe;bin/nfcinit64.dll;lib/nfcinit64.lib;bin/nfcinit64.pdb")
   if(EXISTS ${PREFIX}/plain/${installed})
     file(SHA256 ${PREFIX}/plain/${installed} installed_hash)
     file(SHA256 ${${built}} built_hash)

@@ -1,6 +1,7 @@
 # What find_package(nfcinit <version>) accepts, read from the version file
 # of the unpacked SDK (cmake -P):  -DSDK=<the archives unpacked into one folder>
-# The same major version, at most the installed one, and a 32-bit project only.
+# The same major version, at most the installed one, for a 32-bit or a
+# 64-bit project (which gets nfcinit64.dll).
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptChecks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Version.cmake)
 
@@ -13,7 +14,8 @@ set(requests
   "${NFCINIT_VERSION}"  4             TRUE        TRUE
   "${next_major}.0"     4             FALSE       FALSE
   "${previous_major}.9" 4             FALSE       FALSE
-  "${major}.0"          8             FALSE       FALSE)
+  "${major}.0"          8             TRUE        FALSE
+  "${next_major}.0"     8             FALSE       FALSE)
 set(version_file ${SDK}/lib/cmake/nfcinit/nfcinitConfigVersion.cmake)
 nfcinit_expect("the SDK has no ${version_file}" EXISTS ${version_file})
 nfcinit_report("${version_file}")

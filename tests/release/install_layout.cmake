@@ -2,7 +2,9 @@
 # (and to the root of the archives).  ${CONFIG} is the build type in lower
 # case.  Add a line here for each file a component gains.
 set(layout_Runtime
-  bin/nfcinit.dll)
+  bin/nfcinit-bridge32.exe
+  bin/nfcinit.dll
+  bin/nfcinit64.dll)
 set(layout_Development
   bindings/dotnet/NativeMethods.cs
   bindings/dotnet/Nfcinit.csproj
@@ -17,19 +19,26 @@ set(layout_Development
   include/nfcinit.h
   include/nfcinit_loader.h
   lib/nfcinit.lib
+  lib/nfcinit64.lib
   lib/cmake/nfcinit/nfcinitConfig.cmake
   lib/cmake/nfcinit/nfcinitConfigVersion.cmake
   lib/cmake/nfcinit/nfcinitTargets.cmake
   lib/cmake/nfcinit/nfcinitTargets-${CONFIG}.cmake
+  lib/cmake/nfcinit/nfcinitTargets64.cmake
+  lib/cmake/nfcinit/nfcinitTargets64-${CONFIG}.cmake
   toolchains/clang-cl-i686.cmake
+  toolchains/clang-cl-x86_64.cmake
   toolchains/mingw-i686.cmake)
 set(layout_Symbols
-  bin/nfcinit.pdb)
+  bin/nfcinit-bridge32.pdb
+  bin/nfcinit.pdb
+  bin/nfcinit64.pdb)
 set(layout_Documentation
   CHANGELOG.md
   LICENSE
   README.md
   docs/binding.md
+  docs/bridge.md
   docs/cli.md
   docs/operations.md
   docs/simulated-module.md

@@ -28,16 +28,20 @@ import sys
 class Exports:
     """The names of def_file, each at its ordinal; the table starts at
     ordinal_base and has one slot per export, none empty.  Each name is a
-    C++ function "int <convention> Name(int, ...)" (llvm-undname)."""
+    C++ function "int <convention> Name(int, ...)" (llvm-undname); with
+    c_functions, names without C++ decoration are C functions besides."""
     def_file: str
     ordinal_base: int
     convention: str
+    c_functions: bool = False
 
 
 @dataclasses.dataclass(frozen=True)
 class Imports:
     """From the DLL of def_file's LIBRARY line, exactly the names of its
-    EXPORTS, each by name; hinted: each with its ordinal there as the hint."""
+    EXPORTS, each by name; hinted: each with its ordinal there as the hint.
+    A 32-bit standard-call name's @N (kernel32_x86.def) is not part of the
+    name imported."""
     def_file: str
     hinted: bool = False
 
@@ -67,11 +71,15 @@ class PeImage:
 class Declarations:
     """A COFF object (--write-probe) whose undefined symbols are the
     functions the headers declare: each is in exactly one of the two .def
-    files, every name of both is declared, and the exports have the
-    ordinals 1 to N, each once, as a linker numbers its slots."""
+    files, every decorated name of both is declared, and the exports have
+    the ordinals 1 to N, each once, as a linker numbers its slots.  Without
+    imports_def the headers declare exports only; with c_exports, the C
+    functions of exports_def (nfcinit64.def's reason) are not the probe's
+    to find."""
     machine: str
     exports_def: str
-    imports_def: str
+    imports_def: str = None
+    c_exports: bool = False
 
 
 @dataclasses.dataclass(frozen=True)
@@ -106,6 +114,30 @@ IMAGES = {
         imports=(Imports("src/nfcinit.def", hinted=True),), other_dlls=True),
     "declarations": Declarations(
         machine="i386", exports_def="src/nfcinit.def", imports_def="src/antinterface.def"),
+    # The bridge (docs/bridge.md).  nfcinit64.dll: the six operations by
+    # the names nfcinit.h gives a 64-bit host, at the ordinals of
+    # nfcinit.dll, and its C function of the reason; kernel32 alone below.
+    # Its code addresses everything relative to itself, so ASLR needs no
+    # relocations; the unwind tables let Windows walk the stack through it.
+    "nfcinit64.dll": PeImage(
+        machine="x86-64", magic="PE32+", characteristics=frozenset({"DLL", "LARGE_ADDRESS_AWARE"}),
+        dll_characteristics=frozenset({"DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"}),
+        directories=frozenset({"resource", "exception"}),
+        exports=Exports("bridge/nfcinit64.def", ordinal_base=1, convention="__cdecl",
+                        c_functions=True),
+        imports=(Imports("bridge/kernel32_x64.def"),)),
+    # The helper loads nfcinit.dll at run time: it imports kernel32 alone.
+    "nfcinit-bridge32.exe": PeImage(
+        machine="i386", magic="PE32", characteristics=frozenset({"EXECUTABLE_IMAGE"}),
+        dll_characteristics=frozenset({"DYNAMIC_BASE", "NX_COMPAT", "NO_SEH"}),
+        directories=frozenset({"base relocation", "resource"}),
+        imports=(Imports("bridge/kernel32_x86.def"),)),
+    "declarations-x64": Declarations(machine="x86-64", exports_def="bridge/nfcinit64.def",
+                                     c_exports=True),
+    # Linked with nfcinit64.lib, as a 64-bit MSVC-built host is.
+    "bridge_host_msvc.exe": PeImage(
+        machine="x86-64", magic="PE32+", characteristics=frozenset({"EXECUTABLE_IMAGE"}),
+        imports=(Imports("bridge/nfcinit64.def", hinted=True),), other_dlls=True),
     "libnfcinit.so": ElfShared("src/nfcinit.def"),
     # The library cannot reach an allocator: the antenna's functions and
     # the byte copies a compiler may emit for a loop are all it needs (its
@@ -122,12 +154,13 @@ CHARACTERISTICS = {"EXECUTABLE_IMAGE": 0x0002, "LARGE_ADDRESS_AWARE": 0x0020,
                    "32BIT_MACHINE": 0x0100, "DLL": 0x2000}
 DLL_CHARACTERISTICS = {"HIGH_ENTROPY_VA": 0x0020, "DYNAMIC_BASE": 0x0040, "NX_COMPAT": 0x0100,
                        "NO_SEH": 0x0400, "GUARD_CF": 0x4000}
-DIRECTORIES = {"export": 0, "import": 1, "resource": 2, "base relocation": 5}
+DIRECTORIES = {"export": 0, "import": 1, "resource": 2, "exception": 3, "base relocation": 5}
 COFF_EXTERNAL = 2
 DECLARATION = re.compile(r"NFCINIT_CALL +([A-Za-z_][A-Za-z0-9_]*) *\(")
 MSVC_FUNCTION = re.compile(r"^\?([A-Za-z_][A-Za-z0-9_]*)@@")
 ITANIUM_FUNCTION = re.compile(r"^_Z([0-9]+)([A-Za-z_][A-Za-z0-9_]*)$")
 DEF_EXPORT = re.compile(r"^([^ \t=]+)(=[^ \t]+)?([ \t]+@([0-9]+))?$")
+STDCALL_SUFFIX = re.compile(r"@[0-9]+$")
 
 
 class Unreadable(Exception):
@@ -167,6 +200,11 @@ def read_def(root, relative):
                 names.append(match.group(1))
                 ordinals.append(match.group(4) or "")
     return Def(relative, library, names, ordinals)
+
+
+def is_c_name(name):
+    """A plain C function's name: no C++ decoration at all."""
+    return re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name) is not None
 
 
 def msvc_operation(name):
@@ -380,7 +418,8 @@ def check_pe_exports(exports, image, root, tools, report):
     for name, ordinal in zip(definition.names, definition.ordinals):
         report.expect(ordinal.isdigit() and (int(ordinal), name) in named,
                       f"no export {name} at ordinal {ordinal or '(none)'} (found: {found})")
-        check_undecorated(name, exports.convention, tools.undname, report)
+        if not (exports.c_functions and is_c_name(name)):
+            check_undecorated(name, exports.convention, tools.undname, report)
     report.found.append(f"{count} exports of {exports.def_file} at their ordinals "
                         f"(base {base}, {len(slots)} slots, each int {exports.convention})")
 
@@ -424,11 +463,12 @@ def check_pe_imports(entry, image, root, report):
 
 def check_imported_names(dll, entries, rule, definition, report):
     by_name = {name: hint for hint, name in entries if name is not None}
+    named = [STDCALL_SUFFIX.sub("", name) for name in definition.names]
     for hint, name in entries:
         report.expect(name is not None, f"imports ordinal {hint} from {dll}, not a name")
-        report.expect(name is None or name in definition.names,
+        report.expect(name is None or name in named,
                       f"imports {name} from {dll}, which {definition.path} does not name")
-    for name, ordinal in zip(definition.names, definition.ordinals):
+    for name, ordinal in zip(named, definition.ordinals):
         if not report.expect(name in by_name, f"does not import {name} from {dll} by name"):
             continue
         if rule.hinted:
@@ -445,7 +485,8 @@ def check_declarations(entry, path, root, report):
         return
     declared = probe.undefined()
     exports = read_def(root, entry.exports_def)
-    imports = read_def(root, entry.imports_def)
+    imports = (read_def(root, entry.imports_def) if entry.imports_def
+               else Def("(no imports)", "", [], []))
     for name in declared:
         report.expect(msvc_operation(name), f"{name} is not an MSVC-decorated C++ function name")
         exported, imported = name in exports.names, name in imports.names
@@ -455,6 +496,8 @@ def check_declarations(entry, path, root, report):
                                             f"{exports.path} nor {imports.path}")
     for definition in (exports, imports):
         for name in definition.names:
+            if entry.c_exports and is_c_name(name):
+                continue
             report.expect(name in declared,
                           f"{name} is in {definition.path} but no header declares it")
     # Ordinals 1 to N, each once, in any order.

@@ -10,9 +10,10 @@ each fault row differs from a passing fixture in its fault alone.
 usage:
   planted_faults.py native --cxx CXX --nm NM --scratch DIR
   planted_faults.py windows --linker LLD_LINK --undname UNDNAME --probe OBJECT
-                    --scratch DIR DLL_INPUT...
+                    --helper EXE --scratch DIR DLL_INPUT...
       DLL_INPUT: the objects and the compiled resources that nfcinit.dll
-      links; OBJECT: the compiled probe (check_symbols.py --write-probe).
+      links; OBJECT: the compiled probe (check_symbols.py --write-probe);
+      EXE: nfcinit-bridge32.exe as built.
 """
 
 import argparse
@@ -30,6 +31,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 CHECKER = os.path.join(HERE, "check_symbols.py")
 NFCINIT_DEF = "src/nfcinit.def"
 ANTINTERFACE_DEF = "src/antinterface.def"
+KERNEL32_X86_DEF = "bridge/kernel32_x86.def"
 
 
 class FixtureError(Exception):
@@ -98,9 +100,10 @@ class Build:
         return copy_def(relative, os.path.join(self.folder, os.path.basename(relative)), edit)
 
     def checker_root(self, edits):
-        """A root for the checker: a copy of every .def of src/, edited."""
+        """A root for the checker: a copy of every .def of src/ and bridge/, edited."""
         root = os.path.join(self.folder, "root")
-        for path in glob.glob(os.path.join(ROOT, "src", "*.def")):
+        for path in glob.glob(os.path.join(ROOT, "src", "*.def")) + glob.glob(
+                os.path.join(ROOT, "bridge", "*.def")):
             relative = os.path.relpath(path, ROOT).replace(os.sep, "/")
             copy_def(relative, os.path.join(root, relative), edits.get(relative))
         return root
@@ -158,6 +161,10 @@ def probe(build):
     return build.options.probe
 
 
+def helper(build):
+    return build.options.helper
+
+
 def shared_library(*plants):
     """library_fixture.cpp built as libnfcinit.so is, with the faults."""
     def make(build):
@@ -212,6 +219,11 @@ WINDOWS_ROWS = [
         r"\?DSL_REQ@@YAHH@Z is not int __stdcall DSL_REQ\(int, \.\.\.\): "
         r"int __cdecl DSL_REQ\(int\)$",
         {NFCINIT_DEF: replace(r"\?DSL_REQ@@YGHH@Z", "?DSL_REQ@@YAHH@Z")}),
+    # A C function has no place in nfcinit.dll (nfcinit64.dll has one).
+    Row("nfcinit.def with a C function", "nfcinit.dll",
+        dll(exports=append("Nfcinit_Bridge_Error=?DSL_REQ@@YGHH@Z @7")),
+        r"Nfcinit_Bridge_Error is not int __stdcall Nfcinit_Bridge_Error\(int, \.\.\.\)",
+        {NFCINIT_DEF: append("Nfcinit_Bridge_Error @7")}),
     Row("ANTINTERFACE.lib of another DLL", "nfcinit.dll",
         dll(antinterface=replace(r"^LIBRARY ANTINTERFACE\.DLL$", "LIBRARY ANTENNA.DLL")),
         r"imports from ANTENNA.DLL, which is none of ANTINTERFACE.DLL$"),
@@ -223,6 +235,15 @@ WINDOWS_ROWS = [
         r"imports ordinal 4 from nfcinit.dll, not a name$"),
     Row("a host linked with a stale nfcinit.lib", "msvc_host.exe", host(ordinals({4: 5, 5: 4})),
         r"imports \?DSL_REQ@@YGHH@Z from nfcinit.dll with hint 5, not its ordinal 4 "),
+    # The helper imports kernel32's functions by their plain names, which
+    # its .def writes with their argument bytes.
+    Row("the helper as linked", "nfcinit-bridge32.exe", helper, None),
+    Row("kernel32_x86.def without GetLastError", "nfcinit-bridge32.exe", helper,
+        r"imports GetLastError from kernel32.dll, which bridge/kernel32_x86.def does not name$",
+        {KERNEL32_X86_DEF: without("GetLastError@0")}),
+    Row("kernel32_x86.def with Sleep", "nfcinit-bridge32.exe", helper,
+        r"does not import Sleep from kernel32.dll by name$",
+        {KERNEL32_X86_DEF: append("Sleep@4")}),
     Row("the headers' declarations", "declarations", probe, None),
     Row("nfcinit.def skips ordinal 6", "declarations", probe,
         r"src/nfcinit.def: no export at ordinal @6$", {NFCINIT_DEF: ordinals({6: 7})}),
@@ -273,9 +294,11 @@ def main():
     parser.add_argument("--linker")
     parser.add_argument("--undname")
     parser.add_argument("--probe")
+    parser.add_argument("--helper")
     parser.add_argument("dll_inputs", nargs="*")
     options = parser.parse_intermixed_args()
-    needed = ["cxx", "nm"] if options.platform == "native" else ["linker", "undname", "probe"]
+    needed = (["cxx", "nm"] if options.platform == "native"
+              else ["linker", "undname", "probe", "helper"])
     missing = [f"--{name}" for name in needed if not getattr(options, name)]
     if missing or (options.platform == "windows" and not options.dll_inputs):
         parser.error(f"{options.platform} needs {' '.join(missing) or 'the DLL inputs'}")

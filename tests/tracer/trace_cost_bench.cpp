@@ -2,8 +2,12 @@
 // exchanges (Ant_Send, then Ant_Recv) straight to the simulated module
 // against the same exchanges through the tracer to a second copy of it.
 // Rounds alternate between the two, so that both see the same machine.
-// Run in the folder that holds straight/ and traced/ for each setting
-// (tests/tracer/CMakeLists.txt, target nfcinit_tracer_bench).
+// Target: with the module answering after 1 ms (delay=1), as a real one
+// takes its time, the tracer adds at most 5%; the line after the table says
+// whether it was met.  (Without a delay the figure is the tracer's own time
+// per exchange, for the record.)  Run in the folder that holds straight/
+// and traced/ for each setting (tests/tracer/CMakeLists.txt, target
+// nfcinit_tracer_bench; scripts/bench runs it).
 #include <windows.h>
 
 #include <algorithm>
@@ -81,15 +85,17 @@ struct Setting {
   const char* settings;  // NFCINIT_SIM
   int rounds;
   int per_round;
+  double target_percent;  // 0: none
 };
 
 }  // namespace
 
 int main() {
   const Setting settings[] = {
-      {"delay1", "delay=1", 21, 50},
-      {"nodelay", "", 21, 2000},
+      {"delay1", "delay=1", 21, 50, 5.0},
+      {"nodelay", "", 21, 2000, 0.0},
   };
+  std::string verdict;
   std::printf("| simulated module | exchanges | straight us | traced us | added us | added |\n");
   std::printf("|---|---:|---:|---:|---:|---:|\n");
   for (const Setting& setting : settings) {
@@ -112,10 +118,18 @@ int main() {
     }
     const double plain = Median(straight_times);
     const double through = Median(traced_times);
+    const double added = 100.0 * (through - plain) / plain;
     std::printf("| %s | %d x %d | %.1f | %.1f | %.1f | %.1f%% |\n",
                 setting.settings[0] != '\0' ? setting.settings : "no delay", setting.rounds,
-                setting.per_round, plain, through, through - plain,
-                100.0 * (through - plain) / plain);
+                setting.per_round, plain, through, through - plain, added);
+    if (setting.target_percent > 0) {
+      char line[120];
+      std::snprintf(line, sizeof line, "tracer at %s: %.1f%% added, target <= %.0f%% %s",
+                    setting.settings, added, setting.target_percent,
+                    added <= setting.target_percent ? "met" : "MISSED");
+      verdict += std::string(verdict.empty() ? "" : "\n") + line;
+    }
   }
+  std::printf("\n%s\n", verdict.c_str());
   return 0;
 }

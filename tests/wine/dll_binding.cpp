@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "nfcinit_loader.h"
 #include "wine_ok.h"
 
 // Straight from src/nfcinit.def, through the names nfcinit_loader.h has
@@ -15,23 +14,17 @@ namespace {
 
 static_assert(NFCINIT_EXPORT_COUNT == kPublishedCount, "nfcinit.def exports six operations");
 
-template <typename Function>
-void Bind(Function* slot, FARPROC address) {
-  // Through the generic function pointer type, which any function type may
-  // be cast to and from.
-  *slot = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-}
-
 // Puts address into the field of operations that the export named plain
 // (the operation's own name) belongs in; false for a name that is none of
 // the six.
 bool Bind_Named(Operations* operations, const char* plain, FARPROC address) {
-  if (std::strcmp(plain, "Find_Target") == 0) return Bind(&operations->find_target, address), true;
-  if (std::strcmp(plain, "DEP_REQ") == 0) return Bind(&operations->dep_req, address), true;
-  if (std::strcmp(plain, "RLS_REQ") == 0) return Bind(&operations->rls_req, address), true;
-  if (std::strcmp(plain, "DSL_REQ") == 0) return Bind(&operations->dsl_req, address), true;
-  if (std::strcmp(plain, "WUP_REQ") == 0) return Bind(&operations->wup_req, address), true;
-  if (std::strcmp(plain, "Target") == 0) return Bind(&operations->target, address), true;
+  if (std::strcmp(plain, "Find_Target") == 0)
+    return Bind_Function(&operations->find_target, address), true;
+  if (std::strcmp(plain, "DEP_REQ") == 0) return Bind_Function(&operations->dep_req, address), true;
+  if (std::strcmp(plain, "RLS_REQ") == 0) return Bind_Function(&operations->rls_req, address), true;
+  if (std::strcmp(plain, "DSL_REQ") == 0) return Bind_Function(&operations->dsl_req, address), true;
+  if (std::strcmp(plain, "WUP_REQ") == 0) return Bind_Function(&operations->wup_req, address), true;
+  if (std::strcmp(plain, "Target") == 0) return Bind_Function(&operations->target, address), true;
   return false;
 }
 
@@ -78,31 +71,10 @@ bool Resolve_Operations(HMODULE nfcinit, Operations* by_name, Operations* by_ord
                "nfcinit.def leaves one of the six operations out");
 }
 
-bool Resolve_Fake(Fake_Api* fake, const char* file, int line) {
-  HMODULE antenna = GetModuleHandleA("ANTINTERFACE.DLL");
-  if (!ok_at(file, line, antenna != nullptr, "ANTINTERFACE.DLL is not loaded")) return false;
-  const char* const names[] = {"Fake_Reset",     "Fake_Send_Count", "Fake_Recv_Count",
-                               "Fake_Send_Call", "Fake_Recv_Call",  "Fake_Set_Send_Hook"};
-  FARPROC address[6];
-  for (int i = 0; i < 6; ++i) {
-    address[i] = GetProcAddress(antenna, names[i]);
-    if (!ok_at(file, line, address[i] != nullptr, "ANTINTERFACE.DLL has no %s: not the stand-in",
-               names[i]))
-      return false;
-  }
-  Bind(&fake->reset, address[0]);
-  Bind(&fake->send_count, address[1]);
-  Bind(&fake->recv_count, address[2]);
-  Bind(&fake->send_call, address[3]);
-  Bind(&fake->recv_call, address[4]);
-  Bind(&fake->set_send_hook, address[5]);
-  return true;
-}
-
 bool Load(Loaded* loaded, const char* file, int line) {
-  loaded->module = LoadLibraryA("nfcinit.dll");
-  if (!ok_at(file, line, loaded->module != nullptr, "LoadLibrary(nfcinit.dll) failed: error %lu",
-             GetLastError()))
+  loaded->module = LoadLibraryA(NFCINIT_DLL_NAME);
+  if (!ok_at(file, line, loaded->module != nullptr,
+             "LoadLibrary(" NFCINIT_DLL_NAME ") failed: error %lu", GetLastError()))
     return false;
   return Resolve_Operations(loaded->module, &loaded->by_name, &loaded->by_ordinal, file, line) &&
          Resolve_Fake(&loaded->fake, file, line);

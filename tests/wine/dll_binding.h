@@ -1,13 +1,15 @@
 // nfcinit.dll as a host binds to it: loaded by file name, each operation
 // looked up in the export table by its decorated name and by its ordinal.
 // The stand-in ANTINTERFACE.DLL beside it is the scripted fake antenna,
-// reached the same way.
+// reached the same way.  A 64-bit host binds to nfcinit64.dll the same way
+// (NFCINIT_DLL_NAME, the names of nfcinit_loader.h).
 #ifndef NFCINIT_DLL_BINDING_H
 #define NFCINIT_DLL_BINDING_H
 
 #include <windows.h>
 
 #include "../cases/case_runner.h"
+#include "nfcinit_loader.h"
 
 // An export of nfcinit.dll as src/nfcinit.def publishes it.
 struct Published_Export {
@@ -31,12 +33,21 @@ const char* Published_Name(const char* plain);
 bool Resolve_Operations(HMODULE nfcinit, Operations* by_name, Operations* by_ordinal,
                         const char* file, int line);
 
-// The fake's controls, from the ANTINTERFACE.DLL that the loader bound to
-// nfcinit.dll.  False (after a failed check) if it is not the stand-in.
+// The fake's controls: in a 32-bit host from the ANTINTERFACE.DLL that the
+// loader bound to nfcinit.dll (local_fake.cpp), in a 64-bit one from the
+// fake's shared state in the bridge's helper (tests/bridge/remote_fake.cpp).
+// False (after a failed check) if there is no stand-in to reach.
 bool Resolve_Fake(Fake_Api* fake, const char* file, int line);
 
+// Puts address into slot, through the generic function pointer type, which
+// any function type may be cast to and from.
+template <typename Function>
+void Bind_Function(Function* slot, FARPROC address) {
+  *slot = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+}
+
 // nfcinit.dll loaded, its six operations resolved both ways, and the
-// fake's controls found in the ANTINTERFACE.DLL bound to it.
+// fake's controls found.
 struct Loaded {
   HMODULE module = nullptr;
   Operations by_name{}, by_ordinal{};

@@ -1,10 +1,12 @@
 // The C# binding (bindings/dotnet) against the native test library (see
 // tests/bindings/decorated_exports.cpp) with the simulated module behind
-// it, under Mono.  The library is reached under its Windows name,
-// nfcinit.dll, which BindingTests.exe.config maps to the test library.
+// it, under Mono: as a 32-bit process binds it (nfcinit.dll's names) and as
+// a 64-bit one does (nfcinit64.dll's).  The library is reached under its
+// Windows names, nfcinit.dll and nfcinit64.dll, which
+// BindingTests.exe.config maps to the test library.
 //
-//   mono BindingTests.exe NFCINIT.def SESSION.trace
-//   mono LoadFailure.exe --load-failure     (nfcinit.dll mapped to libc)
+//   mono BindingTests.exe NFCINIT.def NFCINIT64.def SESSION.trace
+//   mono LoadFailure.exe --load-failure     (both mapped to libc)
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -12,6 +14,7 @@ using System.Linq;
 using System.Reflection;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
+using System.Text;
 using System.Text.RegularExpressions;
 using Nfcinit;
 
@@ -27,6 +30,11 @@ static class SimulatedModule
     [DllImport(NativeMethods.LibraryName, EntryPoint = "Test_Configure",
                CallingConvention = CallingConvention.Cdecl)]
     static extern IntPtr Test_Configure(string settings);
+
+    // What the test library's Nfcinit_Bridge_Error says from now on.
+    [DllImport(NativeMethods.LibraryName, EntryPoint = "Test_Set_Bridge_Error",
+               CallingConvention = CallingConvention.Cdecl)]
+    public static extern void Set_Bridge_Error(byte[] reason);
 
     static readonly List<string> lines = new List<string>();
     static readonly TraceSink sink = (line, context) => lines.Add(Marshal.PtrToStringAnsi(line));
@@ -221,22 +229,27 @@ static class Tests
         Check(SimulatedModule.FrameCount == 0, "a refused call reached the module");
     }
 
-    static void Names_Are_Those_Of_Nfcinit_Def(string def_path)
+    // The names of a .def (nfcinit.def, or nfcinit64.def with its C
+    // function), each bound by one declaration of the class; the six
+    // operations by their decorated names, 32-bit ones stdcall.
+    static void Names_Are_Those_Of_The_Def(Type declarations, string def_path, string decoration)
     {
-        var expected = Regex.Matches(File.ReadAllText(def_path), @"^\s*(\?\S+)\s+@\d+",
+        var expected = Regex.Matches(File.ReadAllText(def_path), @"^\s*([?A-Za-z]\S+)\s+@\d+",
                                      RegexOptions.Multiline)
                            .Cast<Match>().Select(m => m.Groups[1].Value).OrderBy(n => n)
                            .ToList();
         var declared = new List<string>();
-        foreach (MethodInfo method in typeof(NativeMethods).GetMethods())
+        foreach (MethodInfo method in declarations.GetMethods())
         {
             var import = method.GetCustomAttributes(typeof(DllImportAttribute), false)
                              .Cast<DllImportAttribute>().FirstOrDefault();
             if (import == null) continue;
             declared.Add(import.EntryPoint);
-            Check(import.CallingConvention == CallingConvention.StdCall,
-                  method.Name + " is not declared stdcall");
-            Check(import.EntryPoint.StartsWith("?" + method.Name + "@@YG"),
+            if (import.EntryPoint == method.Name) continue;  // a C function
+            if (decoration == "YG")
+                Check(import.CallingConvention == CallingConvention.StdCall,
+                      method.Name + " is not declared stdcall");
+            Check(import.EntryPoint.StartsWith("?" + method.Name + "@@" + decoration),
                   method.Name + " is bound to " + import.EntryPoint);
         }
         declared.Sort(string.CompareOrdinal);
@@ -265,12 +278,45 @@ static class Tests
             Check(traced[i] == expected[i], traced[i] + " is not " + expected[i]);
     }
 
-    // Run with nfcinit.dll mapped to a library without the six names.
+    // nfcinit64.dll's reason for a call that did not reach nfcinit.dll
+    // becomes the exception's; without one, the library's own -1 keeps its.
+    static void Bridge_Reason_Becomes_The_Failures()
+    {
+        string[] reasons = {
+            "nfcinit-bridge32.exe was not found beside nfcinit64.dll: " +
+                "C:\\app\\nfcinit-bridge32.exe",
+            "",
+        };
+        foreach (string reason in reasons)
+        {
+            SimulatedModule.Start("reply=none");
+            SimulatedModule.Set_Bridge_Error(Encoding.UTF8.GetBytes(reason + "\0"));
+            string expected = reason != "" ? reason : TransferFailedException.FailureReason;
+            try
+            {
+                nfc.DslReq();
+                Check(false, "DSL_REQ without a reply did not throw");
+            }
+            catch (TransferFailedException error)
+            {
+                Check(error.Reason == expected, "reason " + error.Reason);
+                Check(error.Message == "DSL_REQ: failed transfer (-1): " + expected, error.Message);
+            }
+        }
+        SimulatedModule.Set_Bridge_Error(new byte[] { 0 });
+    }
+
+    // Run with nfcinit.dll and nfcinit64.dll mapped to a library without the
+    // six names.
     static int Load_Failure()
     {
-        Throws<NfcinitLoadException>(() => new NfcinitLibrary(),
-                                     "lacks one of the six operations: it is not nfcinit.dll",
-                                     "a library without the decorated names");
+        foreach (bool sixtyFourBit in new[] { false, true })
+        {
+            string name = sixtyFourBit ? "nfcinit64.dll" : "nfcinit.dll";
+            Throws<NfcinitLoadException>(() => new NfcinitLibrary(0, sixtyFourBit),
+                                         "lacks one of the six operations: it is not " + name,
+                                         "a library without " + name + "'s names");
+        }
         Console.WriteLine(passed + " passed, " + failed + " failed");
         return failed == 0 && passed > 0 ? 0 : 1;
     }
@@ -278,20 +324,29 @@ static class Tests
     static int Main(string[] arguments)
     {
         if (arguments.Length == 1 && arguments[0] == "--load-failure") return Load_Failure();
-        if (arguments.Length != 2)
+        if (arguments.Length != 3)
         {
-            Console.WriteLine("usage: mono BindingTests.exe NFCINIT.def SESSION.trace");
+            Console.WriteLine(
+                "usage: mono BindingTests.exe NFCINIT.def NFCINIT64.def SESSION.trace");
             return 1;
         }
-        nfc = new NfcinitLibrary();
-        Each_Operation();
-        Longest_Data_Arrives_Whole();
-        Status_Is_A_Value_And_Minus_One_An_Exception();
-        Target_Copies_The_Whole_Reply();
-        Bad_Arguments_Are_Refused_Before_The_Call();
+        Check(new NfcinitLibrary().LibraryName ==
+                  (Environment.Is64BitProcess ? "nfcinit64.dll" : "nfcinit.dll"),
+              "a process binds the DLL of another pointer size");
+        foreach (bool sixtyFourBit in new[] { false, true })
+        {
+            nfc = new NfcinitLibrary(0, sixtyFourBit);
+            Each_Operation();
+            Longest_Data_Arrives_Whole();
+            Status_Is_A_Value_And_Minus_One_An_Exception();
+            Target_Copies_The_Whole_Reply();
+            Bad_Arguments_Are_Refused_Before_The_Call();
+            Session_Traces_The_Recorded_Frames(arguments[2]);
+        }
+        Bridge_Reason_Becomes_The_Failures();
         Library_Refuses_Without_A_Transfer();
-        Names_Are_Those_Of_Nfcinit_Def(arguments[0]);
-        Session_Traces_The_Recorded_Frames(arguments[1]);
+        Names_Are_Those_Of_The_Def(typeof(NativeMethods), arguments[0], "YG");
+        Names_Are_Those_Of_The_Def(typeof(NativeMethods64), arguments[1], "YA");
         Console.WriteLine(passed + " passed, " + failed + " failed");
         return failed == 0 && passed > 0 ? 0 : 1;
     }

@@ -25,6 +25,14 @@ def configure(settings: str) -> None:
     assert problem == b"", problem
 
 
+def set_bridge_error(reason: str) -> None:
+    """What the test library's Nfcinit_Bridge_Error says from now on."""
+    library = ctypes.CDLL(os.environ["NFCINIT_TEST_LIBRARY"])
+    library.Test_Set_Bridge_Error.argtypes = (ctypes.c_char_p,)
+    library.Test_Set_Bridge_Error.restype = None
+    library.Test_Set_Bridge_Error(reason.encode("utf-8"))
+
+
 class Traced:
     """The binding, with every trace line of the simulated module kept."""
 
@@ -43,3 +51,13 @@ def traced() -> Iterator[Traced]:
     binding = Traced()
     yield binding
     binding.nfc.close()
+
+
+@pytest.fixture
+def as_64_bit(monkeypatch: pytest.MonkeyPatch) -> Iterator[None]:
+    """The binding as a 64-bit Python on Windows has it: nfcinit64.dll's
+    names and its reason (the test library exports both sets of names)."""
+    monkeypatch.setattr(nfcinit._native, "host_variant", lambda: nfcinit._native.VARIANT_64)
+    set_bridge_error("")
+    yield
+    set_bridge_error("")

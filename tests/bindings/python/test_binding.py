@@ -13,7 +13,7 @@ import pytest
 
 import nfcinit
 from nfcinit import _native
-from conftest import configure, frame_lines
+from conftest import configure, frame_lines, set_bridge_error
 
 PACKAGE_SOURCE = pathlib.Path(__file__).resolve().parents[3] / "bindings" / "python"
 
@@ -222,3 +222,63 @@ def test_pip_installs_the_package_offline(tmp_path):
     assert run.returncode == 0, run.stderr
     where, status = run.stdout.splitlines()
     assert where.startswith(str(installed)) and status == "34"
+
+
+# ---- a 64-bit Python: nfcinit64.dll (docs/bridge.md) ----------------------
+
+@pytest.mark.parametrize("platform, pointer_size, name", [
+    ("win32", 4, "nfcinit.dll"),
+    ("win32", 8, "nfcinit64.dll"),
+    ("linux", 8, "nfcinit.dll"),   # natively a library with nfcinit.dll's names stands in
+])
+def test_the_dll_follows_the_platform_and_the_pointer_size(monkeypatch, platform, pointer_size,
+                                                           name):
+    monkeypatch.setattr(sys, "platform", platform)
+    monkeypatch.setattr(_native, "_pointer_size", lambda: pointer_size)
+    assert _native.host_variant().default_name == name
+
+
+# (as_64_bit first: the traced binding is then made as a 64-bit Python makes it.)
+def test_a_64_bit_python_runs_the_session_by_nfcinit64s_names(as_64_bit, traced, capsys):
+    from nfcinit.__main__ import run_session
+    assert run_session(traced.nfc) == 0
+    with open(os.environ["NFCINIT_SESSION_TRACE"], encoding="ascii") as recorded:
+        assert traced.frames() == frame_lines(recorded.read().splitlines())
+    assert "session: all 7 steps succeeded" in capsys.readouterr().out
+
+
+@pytest.mark.parametrize("bridge_reason, reason", [
+    # The call did not reach nfcinit.dll: the bridge says why.
+    ("nfcinit-bridge32.exe was not found beside nfcinit64.dll: C:\\app\\nfcinit-bridge32.exe",
+     "nfcinit-bridge32.exe was not found beside nfcinit64.dll: C:\\app\\nfcinit-bridge32.exe"),
+    # It did, and the module gave no reply: the library's own -1.
+    ("", nfcinit.FAILURE_REASON),
+])
+def test_a_failed_transfer_carries_the_bridges_reason(as_64_bit, bridge_reason, reason):
+    configure("reply=none")
+    nfc = nfcinit.Nfcinit(os.environ["NFCINIT_TEST_LIBRARY"])
+    set_bridge_error(bridge_reason)
+    with pytest.raises(nfcinit.TransferFailed) as failure:
+        nfc.dsl_req()
+    assert failure.value.reason == reason
+    assert str(failure.value) == f"DSL_REQ: failed transfer (-1): {reason}"
+
+
+def test_a_64_bit_python_names_what_nfcinit64_needs_when_it_cannot_load(as_64_bit, tmp_path):
+    with pytest.raises(nfcinit.LoadError,
+                       match=r"\(nfcinit64.dll needs nfcinit-bridge32.exe, nfcinit.dll and "
+                             r"ANTINTERFACE.DLL beside it\)$"):
+        nfcinit.Nfcinit(str(tmp_path / "nfcinit64.dll"))
+    with pytest.raises(nfcinit.LoadError, match=r"has no export \?Find_Target@@YAH.*"
+                                                r"it is not nfcinit64.dll"):
+        nfcinit.Nfcinit("libc.so.6")
+
+
+def test_the_64_bit_names_and_ordinals_are_those_of_nfcinit64_def():
+    with open(os.environ["NFCINIT_DEF64"], encoding="ascii") as source:
+        listed = re.findall(r"^\s*([?A-Za-z]\S+)\s+@(\d+)", source.read(), re.MULTILINE)
+    exported = [(e.exported_name, e.ordinal) for e in
+                _native.EXPORTS_X64 + (_native.BRIDGE_ERROR_EXPORT,)]
+    assert sorted(exported) == sorted((name, int(ordinal)) for name, ordinal in listed)
+    for export in _native.EXPORTS_X64:
+        assert export.exported_name.startswith("?" + export.operation + "@@YA")

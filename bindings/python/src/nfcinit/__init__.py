@@ -5,7 +5,9 @@ antenna interface (ANTINTERFACE.DLL) and returns the module's status:
 0 for success, or the module's own status code 1 to 255, as a value.
 A failed transfer (the library's -1) raises TransferFailed.  Arguments
 are checked before the call: values 0 to 255, data as bytes of at most
-204 (Find_Target) or 208 (DEP_REQ) bytes.
+204 (Find_Target) or 208 (DEP_REQ) bytes.  A 64-bit Python loads
+nfcinit64.dll, which runs them in nfcinit.dll through its 32-bit helper
+(docs/bridge.md); when a call did not get there, TransferFailed says why.
 
     with Nfcinit("nfcinit.dll") as nfc:
         status = nfc.find_target(0, 0, 0, 0, 0, 0, 0, 0)
@@ -52,13 +54,16 @@ class NfcinitError(Exception):
 class TransferFailed(NfcinitError):
     """An operation returned -1.
 
-    Attributes: operation (e.g. "DEP_REQ") and reason (what -1 means).
+    Attributes: operation (e.g. "DEP_REQ") and reason: what -1 means, or
+    with nfcinit64.dll, when the call did not reach nfcinit.dll, the
+    bridge's own reason (e.g. "nfcinit-bridge32.exe was not found beside
+    nfcinit64.dll: C:\\app\\nfcinit-bridge32.exe").
     """
 
-    def __init__(self, operation: str) -> None:
+    def __init__(self, operation: str, reason: str = FAILURE_REASON) -> None:
         self.operation = operation
-        self.reason = FAILURE_REASON
-        super().__init__(f"{operation}: failed transfer (-1): {FAILURE_REASON}")
+        self.reason = reason
+        super().__init__(f"{operation}: failed transfer (-1): {reason}")
 
 
 def _check_value(name: str, value: int, lowest: int = 0, highest: int = 255) -> int:
@@ -85,8 +90,10 @@ def _data_buffer(name: str, data: BytesLike,
 class Nfcinit:
     """nfcinit.dll, loaded from path (with ANTINTERFACE.DLL beside it), or when
     not given "nfcinit.dll" from the folders Python searches: its own,
-    System32, and those added with os.add_dll_directory.  With the handle that every call passes to the antenna
-    interface (a signed 32-bit value, default 0).
+    System32, and those added with os.add_dll_directory.  A 64-bit Python
+    loads nfcinit64.dll the same way, with nfcinit-bridge32.exe and
+    nfcinit.dll beside it.  With the handle that every call passes to the
+    antenna interface (a signed 32-bit value, default 0).
 
     Raises LoadError when the library cannot be loaded or lacks an
     operation.  The library's two frame areas are shared by the whole
@@ -94,10 +101,14 @@ class Nfcinit:
     """
 
     def __init__(self, path: Optional[str] = None, handle: int = 0) -> None:
-        self.path = path if path is not None else _native.DEFAULT_NAME
+        variant = _native.host_variant()
+        self.path = path if path is not None else variant.default_name
         self.handle = _check_value("handle", handle, -(2**31), 2**31 - 1)
-        self._library = _native.open_library(path)
-        self._functions: Dict[str, Callable[..., int]] = _native.bind(self._library, self.path)
+        self._library = _native.open_library(path, variant)
+        self._functions: Dict[str, Callable[..., int]] = _native.bind(self._library, self.path,
+                                                                      variant)
+        self._bridge_error: Optional[Callable[[], str]] = (
+            _native.bind_bridge_error(self._library, self.path) if variant.bridged else None)
         self._trace_hook = _native.find_trace_hook(self._library)
         self._sink: Optional[object] = None
 
@@ -114,7 +125,8 @@ class Nfcinit:
 
     def _result(self, operation: str, result: int) -> int:
         if result == FAILED:
-            raise TransferFailed(operation)
+            reason = self._bridge_error() if self._bridge_error is not None else ""
+            raise TransferFailed(operation, reason or FAILURE_REASON)
         return result
 
     def find_target(self, p1: int, p2: int, p3: int, p4: int, p5: int, p6: int, p7: int,

@@ -59,7 +59,8 @@ def main(arguments: Optional[Sequence[str]] = None) -> int:
     parser = argparse.ArgumentParser(prog="python -m nfcinit",
                                      description="nfcinit.dll through the Python binding")
     parser.add_argument("command", choices=["session"], help="what to run")
-    parser.add_argument("--dll", metavar="PATH", help="the nfcinit.dll to load")
+    parser.add_argument("--dll", metavar="PATH",
+                        help="the nfcinit.dll to load (nfcinit64.dll in a 64-bit Python)")
     parser.add_argument("--handle", type=lambda text: int(text, 0), default=0,
                         help="the handle passed to the antenna interface (default 0)")
     parser.add_argument("--trace", action="store_true", help="print every frame both ways")

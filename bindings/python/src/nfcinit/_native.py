@@ -2,8 +2,12 @@
 
 nfcinit.dll exports them under MSVC-decorated C++ names, in the
 standard-call convention of 32-bit Windows (``ctypes.WinDLL``), at fixed
-ordinals.  Elsewhere a library with the same names and the platform's own
-convention (``ctypes.CDLL``) stands in; nfcinit's tests use one.
+ordinals.  A 64-bit Python loads nfcinit64.dll instead, which runs the same
+operations in nfcinit.dll through its 32-bit helper nfcinit-bridge32.exe,
+under the names a 64-bit host has for them, and which says why a call did
+not reach nfcinit.dll (docs/bridge.md).  Elsewhere a library with the same
+names and the platform's own convention (``ctypes.CDLL``) stands in;
+nfcinit's tests use one.
 """
 
 import ctypes
@@ -49,68 +53,127 @@ EXPORTS: Tuple[Export, ...] = (
 )
 # generated:end exports-python
 
+# nfcinit64.dll, for a 64-bit Python on Windows (docs/bridge.md): the same
+# operations by the names of bridge/nfcinit64.def, which these lines are
+# written from, and its C function that says why a call did not reach
+# nfcinit.dll.
+# generated:begin x64-exports-python
+EXPORTS_X64: Tuple[Export, ...] = (
+    Export("Find_Target", "?Find_Target@@YAHHEEEEEEEEEPEAE@Z", 1, _PARAMETERS["Find_Target"]),
+    Export("DEP_REQ", "?DEP_REQ@@YAHHEEEEPEAE@Z", 2, _PARAMETERS["DEP_REQ"]),
+    Export("RLS_REQ", "?RLS_REQ@@YAHHEE@Z", 3, _PARAMETERS["RLS_REQ"]),
+    Export("DSL_REQ", "?DSL_REQ@@YAHH@Z", 4, _PARAMETERS["DSL_REQ"]),
+    Export("WUP_REQ", "?WUP_REQ@@YAHH@Z", 5, _PARAMETERS["WUP_REQ"]),
+    Export("Target", "?Target@@YAHHPEAE@Z", 6, _PARAMETERS["Target"]),
+)
+BRIDGE_ERROR_EXPORT = Export("Nfcinit_Bridge_Error", "Nfcinit_Bridge_Error", 7, ())
+# generated:end x64-exports-python
+
 # The simulated module's trace hook (a C name, cdecl):
 #   void Sim_Set_Trace(void (*sink)(const char* line, void* context), void* context)
 TRACE_SINK = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p)
 
 
-DEFAULT_NAME = "nfcinit.dll"
+class Variant(NamedTuple):
+    """Which DLL a Python of this pointer size loads, and by which names."""
+
+    default_name: str
+    exports: Tuple[Export, ...]
+    # nfcinit64.dll: its Nfcinit_Bridge_Error says why a call that returned -1
+    # did not reach nfcinit.dll; and what must stand beside it.
+    bridged: bool
+    companions: str
+
+
+VARIANT_32 = Variant("nfcinit.dll", EXPORTS, False, "ANTINTERFACE.DLL")
+VARIANT_64 = Variant("nfcinit64.dll", EXPORTS_X64, True,
+                     "nfcinit-bridge32.exe, nfcinit.dll and ANTINTERFACE.DLL")
+
+DEFAULT_NAME = VARIANT_32.default_name
 
 
 class LoadError(OSError):
-    """nfcinit.dll (or what stands in for it) cannot be used."""
+    """nfcinit.dll (or nfcinit64.dll, or what stands in for it) cannot be used."""
 
 
 def _is_windows() -> bool:
     return sys.platform == "win32"
 
 
-def open_library(path: Optional[str]) -> ctypes.CDLL:
-    """Loads the library at path (None: nfcinit.dll, searched for): WinDLL
-    (stdcall) on Windows, CDLL elsewhere."""
-    if _is_windows() and struct.calcsize("P") != 4:
-        raise LoadError(
-            "nfcinit.dll is a 32-bit DLL, but this Python is 64-bit; use a 32-bit Python")
+def _pointer_size() -> int:
+    return struct.calcsize("P")
+
+
+def host_variant() -> Variant:
+    """nfcinit64.dll in a 64-bit Python on Windows; nfcinit.dll in a 32-bit
+    one, and elsewhere (where a library with nfcinit.dll's names stands in)."""
+    return VARIANT_64 if _is_windows() and _pointer_size() == 8 else VARIANT_32
+
+
+def open_library(path: Optional[str], variant: Variant = VARIANT_32) -> ctypes.CDLL:
+    """Loads the library at path (None: the variant's DLL, searched for):
+    WinDLL on Windows (stdcall in 32-bit; x64 has one convention), CDLL
+    elsewhere."""
     try:
         if _is_windows():
             # Python looks a bare name up only in its own folder, System32
             # and the folders of os.add_dll_directory; a path it takes whole,
-            # with ANTINTERFACE.DLL looked for beside it, but only as a full one.
-            return ctypes.WinDLL(DEFAULT_NAME if path is None else os.path.abspath(path))
+            # with what the DLL needs looked for beside it, but only as a full one.
+            return ctypes.WinDLL(variant.default_name if path is None else os.path.abspath(path))
         if path is None:
-            raise LoadError("give the path of the library: nfcinit.dll exists for Windows only")
+            raise LoadError(
+                f"give the path of the library: {variant.default_name} exists for Windows only")
         return ctypes.CDLL(path)
     except OSError as error:
-        raise LoadError(f"cannot load {path}: {error}") from error
+        shown = variant.default_name if path is None else path
+        raise LoadError(f"cannot load {shown}: {error} ({variant.default_name} needs "
+                        f"{variant.companions} beside it)") from error
 
 
 def _address(function: Any) -> Optional[int]:
     return ctypes.cast(function, ctypes.c_void_p).value
 
 
-def bind(library: ctypes.CDLL, path: str) -> Dict[str, Callable[..., int]]:
-    """The six operations of library by their decorated names, typed.
+def bind(library: ctypes.CDLL, path: str,
+         variant: Variant = VARIANT_32) -> Dict[str, Callable[..., int]]:
+    """The six operations of library by the variant's decorated names, typed.
 
     On Windows each ordinal must lead to the same function as its name.
     """
     functions: Dict[str, Callable[..., int]] = {}
-    for export in EXPORTS:
+    for export in variant.exports:
         try:
             function = library[export.exported_name]
         except AttributeError as error:
             raise LoadError(
-                f"{path} has no export {export.exported_name}: it is not nfcinit.dll, "
-                "or not one with all six operations") from error
+                f"{path} has no export {export.exported_name}: it is not "
+                f"{variant.default_name}, or not one with all six operations") from error
         if _is_windows():
             by_ordinal = library[export.ordinal]
             if _address(by_ordinal) != _address(function):
                 raise LoadError(
                     f"{path}: {export.exported_name} and ordinal {export.ordinal} lead to "
-                    "different functions: it is not nfcinit.dll")
+                    f"different functions: it is not {variant.default_name}")
         function.argtypes = export.parameters
         function.restype = ctypes.c_int
         functions[export.operation] = function
     return functions
+
+
+def bind_bridge_error(library: ctypes.CDLL, path: str) -> Callable[[], str]:
+    """nfcinit64.dll's Nfcinit_Bridge_Error, as a function giving its text."""
+    try:
+        function = library[BRIDGE_ERROR_EXPORT.exported_name]
+    except AttributeError as error:
+        raise LoadError(f"{path} has no export {BRIDGE_ERROR_EXPORT.exported_name}: it is not "
+                        f"{VARIANT_64.default_name}") from error
+    function.argtypes = ()
+    function.restype = ctypes.c_char_p
+
+    def reason() -> str:
+        text = function()
+        return text.decode("utf-8", "replace") if text else ""
+    return reason
 
 
 def find_trace_hook(library: ctypes.CDLL) -> Optional[Callable[..., None]]:
