@@ -1,6 +1,7 @@
 #include "replay.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 
 namespace {
@@ -22,9 +23,11 @@ std::string Replay::Load(const std::string& path) {
   const std::string error = Parse_Trace(file, &trace);
   if (!error.empty()) return "replay: " + path + " " + error;
   if (trace.sessions != 1)
-    return "replay: " + path + " holds " + std::to_string(trace.sessions) +
-           " recorded sessions; keep the one to replay (each starts with \"" + kTraceVersionLine +
-           "\")";
+    return "replay: " + path + " holds " + std::to_string(trace.sessions) + " recorded sessions" +
+           (trace.second_session_line != 0
+                ? ", the second from line " + std::to_string(trace.second_session_line)
+                : std::string()) +
+           "; keep the one to replay (each starts with \"" + kTraceVersionLine + "\")";
   transfers_ = trace.transfers;
   return "";
 }
@@ -62,7 +65,7 @@ int Replay::Send(unsigned int length, const unsigned char* buffer, std::string* 
                  std::to_string(recorded->transfer.size);
   if (!difference.empty()) {
     departed_ = true;
-    const int line = recorded->bytes_line != 0 ? recorded->bytes_line : recorded->line;
+    const std::int64_t line = recorded->bytes_line != 0 ? recorded->bytes_line : recorded->line;
     *failure = "replay of " + path_ + " line " + std::to_string(line) +
                ": the frame sent differs at " + difference;
     return -1;

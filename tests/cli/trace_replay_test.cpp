@@ -36,6 +36,11 @@ int Line_Of(const std::string& recording, const std::string& text) {
                  recording.begin(), recording.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
 
+// The number of the line that follows text, which ends in a newline.
+int Line_After(const std::string& text) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
 Process_Result Nfcinit(const std::vector<std::string>& arguments, const std::string& settings) {
   return Run_Nfcinit(arguments, settings.c_str(), "");
 }
@@ -123,6 +128,7 @@ std::vector<From_Trace_Case> From_Trace_Cases() {
       Edited("result=3 shown=length\n<<< 03 07 00\n", "result=-1 shown=none\n");
   const std::string malformed_field =
       Edited(">>> 09 21 02 00 00 00 00 00 00", ">>> 09 21 02 00 25 00 00 00 00");
+  const std::string with_a_long_line = "#" + std::string(1048576, 'a') + "\n" + recording;
   return {
       {"as-recorded", recording, "", 0, {}},
       {"edited-reply",
@@ -151,6 +157,18 @@ std::vector<From_Trace_Case> From_Trace_Cases() {
         "sent\n",
         ": Target returned 34, the recording gives 0\n"}},
       {"malformed", "nfcinit-trace 1\nsend t=0\n", "", 3, {"line 2: expected thread=..."}},
+      {"line-past-the-limit",
+       with_a_long_line,
+       "",
+       3,
+       {"nfcinit: run --from-trace: PATH line 1: longer than 1048576 bytes, the most a trace line "
+        "holds\n"}},
+      {"two-sessions",
+       recording + recording,
+       "",
+       3,
+       {"nfcinit: run --from-trace: PATH holds 2 recorded sessions, the second from line " +
+        std::to_string(Line_After(recording)) + "; keep the one to send again\n"}},
   };
 }
 
