@@ -108,7 +108,7 @@ std::string Shown(std::string_view text) {
   return "\"" + Escaped(start) + "...\" (" + Counted(text.size(), "byte") + ")";
 }
 
-std::string Counted(std::size_t count, const std::string& noun) {
+std::string Counted(std::uint64_t count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 

@@ -4,6 +4,7 @@
 #define NFCINIT_CLI_MESSAGES_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,7 @@ std::string Escaped(std::string_view text);
 std::string Shown(std::string_view text);
 
 // "1 byte", "2 bytes": count and the noun, singular or plural.
-std::string Counted(std::size_t count, const std::string& noun);
+std::string Counted(std::uint64_t count, const std::string& noun);
 
 // Writes "nfcinit: message" to standard error as one line, after what
 // standard output holds so far.
