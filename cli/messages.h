@@ -12,7 +12,9 @@
 constexpr std::size_t kShownLength = 40;
 
 // text with its control bytes written as escapes (\0, \t, \r, \n, \x1b),
-// so that none of them reaches the terminal.
+// so that none of them reaches the terminal, and so is each byte that is
+// not part of well-formed UTF-8 ("caf\xe9" for Latin-1 "café"); UTF-8
+// itself stays as it is.
 std::string Escaped(std::string_view text);
 
 // text in double quotes, escaped, and cut when longer than kShownLength:

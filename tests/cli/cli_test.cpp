@@ -394,6 +394,37 @@ const std::vector<Cli_Case> kCases = {
       "holds; a script is one subcommand a line\n"},
      1,
      "RLS_REQ"},
+    // Bytes of no UTF-8 sequence are escaped like control bytes; UTF-8
+    // stays as it is.  A cut never splits a sequence.
+    {"BytesThatAreNotUtf8AreEscaped",
+     {"run", "-"},
+     nullptr,
+     "caf\xe9 \x80\xc0\xaf\xed\xa0\x80 \xc3\xa9t\xc3\xa9 \xe2\x82\xac\n",
+     3,
+     {},
+     {"nfcinit: run stopped at standard input line 1 \"caf\\xe9 \\x80\\xc0\\xaf\\xed\\xa0\\x80 "
+      "\xc3\xa9t\xc3\xa9 \xe2\x82\xac\": unknown subcommand \"caf\\xe9\"; run nfcinit help for "
+      "the list\n"},
+     1},
+    {"ACutStopsBeforeASequence",
+     {"run", "-"},
+     nullptr,
+     "dep 0 0 0 " + std::string(21, 'a') + "\xe2\x82\xac" + std::string(20, 'a') + "\n",
+     3,
+     {},
+     {"nfcinit: run stopped at standard input line 1 \"dep 0 0 0 aaaaaaaaaaaaaaaaaaaaa...\" (54 "
+      "bytes)"},
+     1},
+    // ... and bytes that start none are each a byte of their own.
+    {"ACutAmongBytesThatAreNotUtf8",
+     {"run", "-"},
+     nullptr,
+     "dep 0 0 0 zz" + std::string(18, ' ') + std::string(15, '\x80') + "\n",
+     3,
+     {},
+     {"nfcinit: run stopped at standard input line 1 \"dep 0 0 0 zz" + std::string(18, ' ') +
+      "\\x80\\x80...\" (45 bytes): dep: data \"zz\" is not hex"},
+     1},
     Native_Only({"RunFromTraceOfAFolder",
                  {"run", "--from-trace", "."},
                  nullptr,
