@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "outcome.h"
+#include "replay.h"
 #include "settings.h"
 #include "trace_frames.h"
 
@@ -24,12 +25,14 @@ void Record_Trace_Frame(const char* line, void* context) {
 
 // The simulated module reads NFCINIT_SIM at its first transfer and, when
 // it is bad, fails every transfer.  Checked here first, a bad setting is
-// the usage error it is, before any transfer.
+// the usage error it is, before any transfer: a replay= file that cannot
+// be replayed (missing, malformed, two sessions) as well.
 void Check_Simulator_Settings() {
   const char* text = std::getenv("NFCINIT_SIM");
   if (text == nullptr) return;
   Sim_Settings settings;
-  const std::string error = Parse_Settings(text, &settings);
+  std::string error = Parse_Settings(text, &settings);
+  if (error.empty() && !settings.replay.empty()) error = Replay().Load(settings.replay);
   if (!error.empty())
     throw Settings_Error("bad NFCINIT_SIM setting: " + error + "; fix it, or unset NFCINIT_SIM");
 }

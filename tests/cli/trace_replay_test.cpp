@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <regex>
@@ -188,6 +189,39 @@ TEST(FromTrace, NamesEveryReplyThatDiffers) {
     if (test.err.empty()) {
       EXPECT_EQ(result.err, "") << test.name;
     }
+  }
+}
+
+// A replay= recording that cannot be replayed is a usage error, found
+// before the first transfer: exit 3, its one line, no operation run.
+TEST(ReplayedModule, RefusesARecordingItCannotReplayBeforeAnyTransfer) {
+  const std::string recording = Read_File(NFCINIT_SESSION_TRACE);
+  const struct {
+    const char* name;
+    std::string recording;  // none: no file
+    std::string err;        // after "nfcinit: bad NFCINIT_SIM setting: replay: "
+  } kBad[] = {
+      {"missing", "", "cannot read \"PATH\"; give the path of a recorded trace"},
+      {"malformed", "nfcinit-trace 1\nsend t=0\n", "PATH line 2: expected thread=... as field 2"},
+      {"two-sessions", recording + recording,
+       "PATH holds 2 recorded sessions, the second from line " +
+           std::to_string(Line_After(recording)) +
+           "; keep the one to replay (each starts with \"nfcinit-trace 1\")"},
+      {"line-past-the-limit", "nfcinit-trace 1\n#" + std::string(1048576, 'a') + "\n",
+       "PATH line 2: longer than 1048576 bytes, the most a trace line holds"},
+  };
+  for (const auto& bad : kBad) {
+    std::string path = testing::TempDir() + "unreplayable-" + bad.name + ".trace";
+    if (bad.recording.empty())
+      std::remove(path.c_str());
+    else
+      path = Write_File(std::string("unreplayable-") + bad.name + ".trace", bad.recording);
+    const Process_Result result = Nfcinit({"session"}, "replay=" + path);
+    EXPECT_EQ(result.exit_code, 3) << bad.name;
+    EXPECT_EQ(result.out, "") << bad.name;
+    EXPECT_EQ(result.err, "nfcinit: bad NFCINIT_SIM setting: replay: " +
+                              Replace_Path(bad.err, path) + "; fix it, or unset NFCINIT_SIM\n")
+        << bad.name;
   }
 }
 
