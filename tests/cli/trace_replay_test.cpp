@@ -225,6 +225,23 @@ TEST(ReplayedModule, RefusesARecordingItCannotReplayBeforeAnyTransfer) {
   }
 }
 
+// A path with spaces, as Windows user folders have, goes in quotes; left
+// unquoted, the message says so.
+TEST(ReplayedModule, TakesAQuotedPathWithSpaces) {
+  const std::string path = Write_File("a recorded session.trace", Read_File(NFCINIT_SESSION_TRACE));
+  const Process_Result quoted = Nfcinit({"session"}, "replay=\"" + path + "\" delay=0");
+  EXPECT_EQ(quoted.exit_code, 0) << quoted.err;
+  EXPECT_EQ(quoted.out, Untraced(Read_File(NFCINIT_SESSION_TRACE)));
+  const Process_Result unquoted = Nfcinit({"session"}, "replay=" + path);
+  EXPECT_EQ(unquoted.exit_code, 3);
+  const std::size_t space = path.find(' ');
+  const std::string next_word = path.substr(space + 1, path.find(' ', space + 1) - space - 1);
+  EXPECT_EQ(unquoted.err, "nfcinit: bad NFCINIT_SIM setting: replay: the value \"" +
+                              path.substr(0, space) + "\" ends at the space before \"" + next_word +
+                              "\"; put a value that holds spaces in double quotes: replay=\"" +
+                              path + "\"; fix it, or unset NFCINIT_SIM\n");
+}
+
 // One receive as a module may leave it, in a recording of one operation.
 // Replayed by the module, the library reads the reply the record shows
 // and gives its result by its own rule; sent again against that replay,
