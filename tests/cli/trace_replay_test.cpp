@@ -129,6 +129,9 @@ std::vector<From_Trace_Case> From_Trace_Cases() {
       Edited("result=3 shown=length\n<<< 03 07 00\n", "result=-1 shown=none\n");
   const std::string malformed_field =
       Edited(">>> 09 21 02 00 00 00 00 00 00", ">>> 09 21 02 00 25 00 00 00 00");
+  // A recording that ends in a send that failed, so no receive follows it.
+  const std::string last_send_failed =
+      Run_Nfcinit({"--trace", "-k", "run", "-"}, "send=refuse@2", "dsl\nrls 1 2\n").out;
   const std::string with_a_long_line = "#" + std::string(1048576, 'a') + "\n" + recording;
   return {
       {"as-recorded", recording, "", 0, {}},
@@ -158,6 +161,14 @@ std::vector<From_Trace_Case> From_Trace_Cases() {
         "sent\n",
         ": Target returned 34, the recording gives 0\n"}},
       {"malformed", "nfcinit-trace 1\nsend t=0\n", "", 3, {"line 2: expected thread=..."}},
+      {"last-send-failed",
+       last_send_failed,
+       "",
+       1,
+       {"nfcinit: PATH line " +
+            std::to_string(Line_Of(last_send_failed, ">>> 05 21 08 01 02") - 1) +
+            ": RLS_REQ returned 34, the recording gives -1\n",
+        "1 difference from PATH"}},
       {"line-past-the-limit",
        with_a_long_line,
        "",

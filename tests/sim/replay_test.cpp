@@ -84,6 +84,13 @@ const Replay_Case kCases[] = {
       <<< 05 07 00 aa bb : returns 0
     )",
      ""},
+    // A host that offers less room than the recording's receive had gets
+    // no more than that: 3 of the 5 bytes, and the recorded result.
+    {"ASmallerMaximumGetsNoMoreThanItOffers", kReturningZero, R"(
+      >>> 03 21 07
+      <<< 05 07 00 : max 3 : returns 0
+    )",
+     ""},
     {"AnEditedFrameFailsItsSend", kRecording, R"(
       >>> 03 21 07
       <<< 03 07 22
