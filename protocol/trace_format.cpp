@@ -350,15 +350,7 @@ class Trace_Reader {
     if (trace_->sessions == 0)
       return At_Line(number,
                      std::string("a record before the first \"") + kTraceVersionLine + "\" line");
-    if (bytes_line) {
-      const std::string word = line.substr(0, std::strlen(kSentPrefix));
-      const Trace_Call call = word == kSentPrefix ? Trace_Call::kSend : Trace_Call::kRecv;
-      if (after_field_line && open_.transfer.call == call)
-        return At_Line(number, word + " line after a " + Call_Word(call) +
-                                   " record with shown=none, which has no bytes line");
-      return At_Line(number,
-                     word + " line without its " + Call_Word(call) + " line just before it");
-    }
+    if (bytes_line) return Stray_Bytes_Line(number, line, after_field_line);
     if (header) return Header_Line(number, line.substr(std::strlen(kHeaderStart)));
     if (error) {
       trace_->errors.push_back(line.substr(std::strlen(kErrorStart)));
@@ -374,6 +366,17 @@ class Trace_Reader {
   static constexpr const char* kVersionStart = "nfcinit-trace ";
   static constexpr const char* kHeaderStart = "header ";
   static constexpr const char* kErrorStart = "error ";
+
+  // A bytes line where no record waits for one.
+  std::string Stray_Bytes_Line(std::int64_t number, const std::string& line,
+                               bool after_field_line) const {
+    const std::string word = line.substr(0, std::strlen(kSentPrefix));
+    const Trace_Call call = word == kSentPrefix ? Trace_Call::kSend : Trace_Call::kRecv;
+    if (after_field_line && open_.transfer.call == call)
+      return At_Line(number, word + " line after a " + Call_Word(call) +
+                                 " record with shown=none, which has no bytes line");
+    return At_Line(number, word + " line without its " + Call_Word(call) + " line just before it");
+  }
 
   std::string Missing_Bytes_Line() const {
     return At_Line(open_.line, std::string("the ") + Call_Word(open_.transfer.call) +

@@ -145,11 +145,32 @@ struct Item {
   std::string_view value;    // without its quotes
   bool quoted = false;       // a value in double quotes
   bool after_space = false;  // parted from the item before by spaces or tabs alone
-  std::size_t start = 0;     // where it stands in the text
-  std::size_t end = 0;       // just after it
+  std::size_t end = 0;       // where it ends in the text
 };
 
 bool Is_Space(char c) { return c == ' ' || c == '\t'; }
+
+// Reads the value that starts at text[start], quoted or not, into item,
+// up to item->end; "" or what is wrong with its quotes.
+std::string Read_Value(std::string_view text, std::size_t start, Item* item) {
+  const std::string key(item->key);
+  item->has_value = true;
+  if (start < text.size() && text[start] == '"') {
+    const std::size_t closing = text.find('"', start + 1);
+    if (closing == std::string_view::npos)
+      return key + ": the value's opening \" has no closing \"; write " + key + "=\"VALUE\"";
+    item->quoted = true;
+    item->value = text.substr(start + 1, closing - start - 1);
+    item->end = closing + 1;
+    if (item->end < text.size() && !Is_Separator(text[item->end]))
+      return key + ": the closing \" must end the value; write " + key + "=\"VALUE\"";
+    return "";
+  }
+  item->end = start;
+  while (item->end < text.size() && !Is_Separator(text[item->end])) ++item->end;
+  item->value = text.substr(start, item->end - start);
+  return "";
+}
 
 // Splits text into its items; "" or what is wrong with a quote.  A double
 // quote stands right after '=' and at the end of its value, nowhere else:
@@ -164,38 +185,21 @@ std::string Split_Items(std::string_view text, std::vector<Item>* items) {
       continue;
     }
     Item item;
-    item.start = at;
     item.after_space = spaces_only;
-    std::size_t end = at;
-    while (end < text.size() && !Is_Separator(text[end]) && text[end] != '=') ++end;
-    item.key = text.substr(at, end - at);
-    if (end < text.size() && text[end] == '=') {
-      item.has_value = true;
-      const std::size_t value_start = end + 1;
-      if (value_start < text.size() && text[value_start] == '"') {
-        const std::size_t closing = text.find('"', value_start + 1);
-        if (closing == std::string_view::npos)
-          return std::string(item.key) + ": the value's opening \" has no closing \"; write " +
-                 std::string(item.key) + "=\"VALUE\"";
-        item.quoted = true;
-        item.value = text.substr(value_start + 1, closing - value_start - 1);
-        end = closing + 1;
-        if (end < text.size() && !Is_Separator(text[end]))
-          return std::string(item.key) + ": the closing \" must end the value; write " +
-                 std::string(item.key) + "=\"VALUE\"";
-      } else {
-        end = value_start;
-        while (end < text.size() && !Is_Separator(text[end])) ++end;
-        item.value = text.substr(value_start, end - value_start);
-      }
+    item.end = at;
+    while (item.end < text.size() && !Is_Separator(text[item.end]) && text[item.end] != '=')
+      ++item.end;
+    item.key = text.substr(at, item.end - at);
+    if (item.end < text.size() && text[item.end] == '=') {
+      std::string error = Read_Value(text, item.end + 1, &item);
+      if (!error.empty()) return error;
     }
-    const std::string_view written = text.substr(at, end - at);
+    const std::string_view written = text.substr(at, item.end - at);
     if (!item.quoted && written.find('"') != std::string_view::npos)
       return Quoted(written) +
              ": a double quote stands only around a whole value; write KEY=\"VALUE\"";
-    item.end = end;
     items->push_back(item);
-    at = end;
+    at = item.end;
     spaces_only = true;
   }
   return "";
