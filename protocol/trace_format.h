@@ -95,7 +95,7 @@ struct Traced_Transfer {
 };
 
 struct Parsed_Trace {
-  int sessions = 0;                      // version lines: an appended file holds several
+  std::int64_t sessions = 0;             // version lines: an appended file holds several
   std::int64_t second_session_line = 0;  // of the second version line; 0 with one session
   std::vector<std::pair<std::string, std::string>> header;
   std::vector<std::string> errors;
