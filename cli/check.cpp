@@ -41,24 +41,28 @@ void Check_Simulator_Settings(const Antenna_Kind& antenna, Check_Report* report)
     report->Line(name + ": not set: the simulated module's defaults (nfcinit help settings)");
     return;
   }
+  Sim_Settings settings;
+  if (Parse_Settings(text, &settings).empty() && !settings.replay.empty()) {
+    const File_Kind kind = Kind_Of_File(settings.replay);
+    if (kind == File_Kind::kNothing) {
+      report->Problem(name + ": replay=" + settings.replay +
+                      ": no such file; name a recorded trace, or unset " + name);
+      return;
+    }
+    if (kind == File_Kind::kFolder) {
+      report->Problem(name + ": replay=" + settings.replay +
+                      " is a folder; name a recorded trace, or unset " + name);
+      return;
+    }
+  }
+  // A bad setting, or a recording that cannot be replayed.
   const std::string problem = Simulator_Settings_Problem();
   if (!problem.empty()) {
     report->Problem(problem);
     return;
   }
-  Sim_Settings settings;
-  (void)Parse_Settings(text, &settings);
-  if (settings.replay.empty()) {
+  if (settings.replay.empty())
     report->Line(name + ": " + Quoted(text) + ": good");
-    return;
-  }
-  const File_Kind kind = Kind_Of_File(settings.replay);
-  if (kind == File_Kind::kNothing)
-    report->Problem(name + ": replay=" + settings.replay +
-                    ": no such file; name a recorded trace, or unset " + name);
-  else if (kind == File_Kind::kFolder)
-    report->Problem(name + ": replay=" + settings.replay +
-                    " is a folder; name a recorded trace, or unset " + name);
   else
     report->Line(name + ": " + Quoted(text) + ": good; the module answers from " + settings.replay);
 }

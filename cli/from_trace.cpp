@@ -5,6 +5,7 @@
 // host only the status (and Target's whole reply); when the simulated
 // module answers, its trace shows the frames and replies themselves, and
 // those are compared byte for byte.
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -105,10 +106,10 @@ struct Replayer {
   std::string path;
   Captured captured;
   int differences = 0;
-  int first_difference_line = 0;
+  std::int64_t first_difference_line = 0;
   Outcome first_outcome = Outcome::kSuccess;
 
-  void Differs(int line, const std::string& what, int result) {
+  void Differs(std::int64_t line, const std::string& what, int result) {
     std::cout.flush();
     std::cerr << "nfcinit: " << path << " line " << line << ": " << what << '\n';
     if (differences++ == 0) {
@@ -131,7 +132,7 @@ struct Replayer {
     }
     if (exchange.recv != nullptr && received != nullptr) {
       const Trace_Transfer& recorded = exchange.recv->transfer;
-      const int line =
+      const std::int64_t line =
           exchange.recv->bytes_line != 0 ? exchange.recv->bytes_line : exchange.recv->line;
       const std::string difference = Reply_Difference(recorded, received->bytes);
       if (!difference.empty()) {
@@ -190,7 +191,11 @@ Outcome Run_From_Trace(Host& host, const Words& words) {
   if (!error.empty()) throw Usage_Error("run --from-trace: " + path + " " + error);
   if (trace.sessions != 1)
     throw Usage_Error("run --from-trace: " + path + " holds " + std::to_string(trace.sessions) +
-                      " recorded sessions; keep the one to send again");
+                      " recorded sessions" +
+                      (trace.second_session_line != 0
+                           ? ", the second from line " + std::to_string(trace.second_session_line)
+                           : std::string()) +
+                      "; keep the one to send again");
 
   Replayer replayer{host, path, {}, 0, 0, Outcome::kSuccess};
   const Nfcinit_Library& library = host.Library();

@@ -5,6 +5,7 @@
 
 #include "devtool_names.h"
 #include "outcome.h"
+#include "replay.h"
 #include "settings.h"
 #include "trace_frames.h"
 
@@ -29,7 +30,10 @@ std::string Simulator_Settings_Problem() {
   const char* text = std::getenv(NFCINIT_SIM_VARIABLE);
   if (text == nullptr) return "";
   Sim_Settings settings;
-  const std::string error = Parse_Settings(text, &settings);
+  std::string error = Parse_Settings(text, &settings);
+  // A replay= file that cannot be replayed (missing, malformed, two
+  // sessions) as well: the module would find out only at its first transfer.
+  if (error.empty() && !settings.replay.empty()) error = Replay().Load(settings.replay);
   if (error.empty()) return "";
   return "bad " NFCINIT_SIM_VARIABLE " setting: " + error +
          "; fix it, or unset " NFCINIT_SIM_VARIABLE;

@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,10 +63,48 @@ Watched_Output& Watched() {
   return *watched;
 }
 
+// How many bytes the well-formed UTF-8 sequence at text[at] takes (1 for
+// ASCII); 0 when the byte there starts none:
+//   c3 a9 ("é") 2,  e2 82 ac ("€") 3,  e9 alone, c0 af (overlong), ed a0 80
+//   (a surrogate), f4 90 80 80 (past U+10FFFF) 0
+std::size_t Utf8_Length(std::string_view text, std::size_t at) {
+  // 0 past the end, which no sequence continues with.
+  const auto Byte = [&text](std::size_t i) -> unsigned int {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0U;
+  };
+  const unsigned int first = Byte(at);
+  if (first < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned int low = 0x80;  // the range of the second byte
+  unsigned int high = 0xBF;
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3;
+    if (first == 0xE0) low = 0xA0;
+    if (first == 0xED) high = 0x9F;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4;
+    if (first == 0xF0) low = 0x90;
+    if (first == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (Byte(at + 1) < low || Byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if (Byte(at + i) < 0x80 || Byte(at + i) > 0xBF) return 0;
+  return length;
+}
+
 // Where a cut may fall: never inside a UTF-8 sequence.
 std::size_t Cut_Point(std::string_view text, std::size_t at) {
-  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-  return at;
+  std::size_t point = 0;
+  while (point < at) {
+    const std::size_t length = std::max<std::size_t>(Utf8_Length(text, point), 1);
+    if (point + length > at) break;
+    point += length;
+  }
+  return point;
 }
 
 }  // namespace
@@ -73,9 +112,16 @@ std::size_t Cut_Point(std::string_view text, std::size_t at) {
 std::string Escaped(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
+    const std::size_t length = Utf8_Length(text, at);
+    if (length > 1) {
+      escaped.append(text.substr(at, length));
+      at += length - 1;
+      continue;
+    }
+    if (length == 1 && byte >= 0x20 && byte != 0x7F) {
       escaped += c;
       continue;
     }
@@ -108,7 +154,7 @@ std::string Shown(std::string_view text) {
   return "\"" + Escaped(start) + "...\" (" + Counted(text.size(), "byte") + ")";
 }
 
-std::string Counted(std::size_t count, const std::string& noun) {
+std::string Counted(std::uint64_t count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 

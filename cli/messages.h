@@ -4,6 +4,7 @@
 #define NFCINIT_CLI_MESSAGES_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,9 @@
 constexpr std::size_t kShownLength = 40;
 
 // text with its control bytes written as escapes (\0, \t, \r, \n, \x1b),
-// so that none of them reaches the terminal.
+// so that none of them reaches the terminal, and so is each byte that is
+// not part of well-formed UTF-8 ("caf\xe9" for Latin-1 "café"); UTF-8
+// itself stays as it is.
 std::string Escaped(std::string_view text);
 
 // text in double quotes, escaped, and cut when longer than kShownLength:
@@ -19,7 +22,7 @@ std::string Escaped(std::string_view text);
 std::string Shown(std::string_view text);
 
 // "1 byte", "2 bytes": count and the noun, singular or plural.
-std::string Counted(std::size_t count, const std::string& noun);
+std::string Counted(std::uint64_t count, const std::string& noun);
 
 // Writes "nfcinit: message" to standard error as one line, after what
 // standard output holds so far.

@@ -57,7 +57,8 @@ Outcome Find_Target_Command(Host& host, const Words& words) {
   unsigned char p[8];
   Arguments arguments;
   for (int i = 0; i < 8; ++i) {
-    p[i] = Parse_Byte(words[i + 1], words[0] + ": " + Parameter_Name(i + 1));
+    p[i] =
+        Parse_Byte(words[static_cast<std::size_t>(i) + 1], words[0] + ": " + Parameter_Name(i + 1));
     arguments.emplace_back("p" + std::to_string(i + 1), std::to_string(p[i]));
   }
   Bytes data = Parse_Data(words, 9, NFCINIT_FIND_TARGET_MAX_DATA, words[0]);

@@ -1,7 +1,8 @@
 // run FILE|-: one subcommand a line, as on the command line without
 // "nfcinit" and without options.  Blank lines and # comments are skipped,
 // and so is a UTF-8 byte-order mark at the start.  Stops at the first line
-// that fails, naming it, unless --keep-going.
+// that fails, naming it, unless --keep-going; a line longer than
+// kMaxLineBytes (text_lines.h) ends the run, whatever --keep-going says.
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -10,6 +11,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -17,6 +19,7 @@
 
 #include "messages.h"
 #include "subcommands.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -79,11 +82,19 @@ class Script_File {
   const std::string& Name() const { return name_; }
 
   // The next line, without its newline; false at the end.  Throws when the
-  // script cannot be read on.
+  // script cannot be read on, or at a line longer than any script needs,
+  // of which it reads no more.
   bool Next_Line(std::string* line) {
     line->clear();
     int c = 0;
-    while ((c = std::getc(file_)) != EOF && c != '\n') line->push_back(static_cast<char>(c));
+    while ((c = std::getc(file_)) != EOF && c != '\n') {
+      if (line->size() == kMaxLineBytes)
+        throw Usage_Error("run: " + name_ + " line " + std::to_string(lines_ + 1) +
+                          " is longer than " + std::to_string(kMaxLineBytes) +
+                          " bytes, the most a script line holds; a script is one subcommand a "
+                          "line");
+      line->push_back(static_cast<char>(c));
+    }
     if (c == EOF && std::ferror(file_) != 0)
       throw Usage_Error("run: cannot read " + name_ +
                         (lines_ == 0 ? std::string() : " after line " + std::to_string(lines_)) +
@@ -98,7 +109,7 @@ class Script_File {
   bool from_input_;
   std::string name_;
   std::FILE* file_ = nullptr;
-  int lines_ = 0;
+  std::int64_t lines_ = 0;
 };
 
 // Runs one line; returns how it ended, and in reason what went wrong when
@@ -133,9 +144,9 @@ Outcome Run_Command(Host& host, const Words& words) {
   Script_File script(words[1]);
 
   Outcome first_failure = Outcome::kSuccess;
-  int failed = 0;
-  int first_failed_line = 0;
-  int line_number = 0;
+  std::int64_t failed = 0;
+  std::int64_t first_failed_line = 0;
+  std::int64_t line_number = 0;
   for (std::string line; script.Next_Line(&line);) {
     ++line_number;
     if (line.find('\0') == std::string::npos && Split_Words(Without_Comment(line)).empty())
@@ -160,7 +171,7 @@ Outcome Run_Command(Host& host, const Words& words) {
     if (!keep_going) return outcome;
   }
   if (failed > 0)
-    Print_Error("run: " + Counted(static_cast<std::size_t>(failed), "line") + " of " +
+    Print_Error("run: " + Counted(static_cast<std::uint64_t>(failed), "line") + " of " +
                 script.Name() + " failed, the first at line " + std::to_string(first_failed_line));
   return first_failure;
 }

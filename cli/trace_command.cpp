@@ -25,7 +25,7 @@ const Trace_Subcommand kTraceSubcommands[] = {
 class Counting_Sink : public Trace_Sink {
  public:
   explicit Counting_Sink(Trace_Sink* sink) : sink_(sink) {}
-  void Version(int line) override {
+  void Version(std::int64_t line) override {
     ++sessions;
     sink_->Version(line);
   }
@@ -34,7 +34,7 @@ class Counting_Sink : public Trace_Sink {
   }
   void Error(const std::string& text) override { sink_->Error(text); }
   void Transfer(const Traced_Transfer& transfer) override { sink_->Transfer(transfer); }
-  void Line(int number, const std::string& line) override { sink_->Line(number, line); }
+  void Line(std::int64_t number, const std::string& line) override { sink_->Line(number, line); }
 
   int sessions = 0;
 

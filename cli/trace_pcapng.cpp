@@ -143,7 +143,7 @@ class Pcapng_Sink : public Trace_Sink {
     Pcapng_Section("nfcinit " NFCINIT_VERSION_STRING " trace pcapng", &blocks_);
   }
 
-  void Version(int line) override {
+  void Version(std::int64_t line) override {
     Close_Session();
     ++sessions_;
     session_line_ = line;
@@ -168,7 +168,7 @@ class Pcapng_Sink : public Trace_Sink {
 
   void Error(const std::string& text) override { comments_.push_back("error " + text); }
 
-  void Line(int /*number*/, const std::string& line) override {
+  void Line(std::int64_t /*number*/, const std::string& line) override {
     if (line.compare(0, 4, "    ") != 0) return;
     const std::size_t end = line.size() - (line.back() == '\r' ? 1 : 0);
     if (indented_count_ == indented_.size()) indented_.emplace_back();
@@ -245,7 +245,7 @@ class Pcapng_Sink : public Trace_Sink {
   std::string name_;
   std::string blocks_;
   int sessions_ = 0;
-  int session_line_ = 0;
+  std::int64_t session_line_ = 0;
   std::string header_;
   std::vector<std::string> comments_;
   std::uint64_t epoch_micros_ = 0;

@@ -50,7 +50,7 @@ bool Is_Hex_Digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= '
 
 // The lines of one record and those after it, as read.
 struct Pending_Line {
-  int number;
+  std::int64_t number;
   std::string text;  // without its CR
   bool carriage_return;
 };
@@ -65,7 +65,7 @@ class Redact_Sink : public Trace_Sink {
     if (key == "pid") pids_.For(value);
   }
 
-  void Line(int number, const std::string& line) override {
+  void Line(std::int64_t number, const std::string& line) override {
     const bool carriage_return = !line.empty() && line.back() == '\r';
     // The lines in hand keep their strings from record to record.
     if (pending_count_ == pending_.size()) pending_.emplace_back();

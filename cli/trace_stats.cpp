@@ -42,7 +42,7 @@ struct Operation_Stats {
 
 struct Gap {
   std::uint64_t micros;
-  int line;  // of the record after it
+  std::int64_t line;  // of the record after it
 };
 
 // An exchange of one thread, waiting for its thread's next transfer.
@@ -56,7 +56,7 @@ class Stats_Sink : public Trace_Sink {
  public:
   explicit Stats_Sink(std::uint64_t gap_threshold) : gap_threshold_(gap_threshold) {}
 
-  void Version(int /*line*/) override {
+  void Version(std::int64_t /*line*/) override {
     Close_Session();
     ++sessions_;
   }

@@ -14,6 +14,7 @@
 #define NFCINIT_PROTOCOL_TRACE_FORMAT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <utility>
@@ -41,17 +42,22 @@ enum class Trace_Shown {
 // one byte more, enough to show the length byte is wrong.
 enum : std::size_t { kMaxTracedBytes = 256 };
 
+// Each field as wide as what it records, on every system (long is 32 bits
+// on Windows): a value outside its field's range is refused, never cut.
 struct Trace_Transfer {
   Trace_Call call = Trace_Call::kSend;
-  long long micros = 0;      // since the first transfer
-  unsigned long thread = 0;  // the caller's thread id
-  int handle = 0;
-  unsigned int size = 0;  // length (send) or maximum (recv)
-  int wait = 0;
-  int result = 0;
+  std::int64_t micros = 0;   // since the first transfer, 0 to kMaxTraceMicros
+  std::uint32_t thread = 0;  // the caller's thread id
+  std::int32_t handle = 0;
+  std::uint32_t size = 0;  // length (send) or maximum (recv)
+  std::int32_t wait = 0;
+  std::int32_t result = 0;
   Trace_Shown shown = Trace_Shown::kNone;
   Bytes bytes;  // what the bytes line shows
 };
+
+// The largest t= a reader takes: over 31 years of microseconds.
+constexpr std::int64_t kMaxTraceMicros = 999999999999999;
 
 // The bytes a record shows of a send's buffer, and which they are.
 void Show_Sent(unsigned int length, const unsigned char* buffer, Trace_Transfer* transfer);
@@ -84,12 +90,13 @@ std::string Trace_Error_Line(const std::string& text);
 // A transfer read back, with where it stands in the trace.
 struct Traced_Transfer {
   Trace_Transfer transfer;
-  int line = 0;        // of its field line, from 1
-  int bytes_line = 0;  // of its bytes line; 0 when it has none
+  std::int64_t line = 0;        // of its field line, from 1
+  std::int64_t bytes_line = 0;  // of its bytes line; 0 when it has none
 };
 
 struct Parsed_Trace {
-  int sessions = 0;  // version lines: an appended file holds several
+  std::int64_t sessions = 0;             // version lines: an appended file holds several
+  std::int64_t second_session_line = 0;  // of the second version line; 0 with one session
   std::vector<std::pair<std::string, std::string>> header;
   std::vector<std::string> errors;
   std::vector<Traced_Transfer> transfers;
@@ -112,17 +119,20 @@ struct Parsed_Trace {
 class Trace_Sink {
  public:
   virtual ~Trace_Sink() = default;
-  virtual void Version(int /*line*/) {}
+  virtual void Version(std::int64_t /*line*/) {}
   virtual void Header(const std::string& /*key*/, const std::string& /*value*/) {}
   virtual void Error(const std::string& /*text*/) {}
   virtual void Transfer(const Traced_Transfer& /*transfer*/) {}
-  virtual void Line(int /*number*/, const std::string& /*line*/) {}
+  virtual void Line(std::int64_t /*number*/, const std::string& /*line*/) {}
 };
 
 // Reads a trace into sink.  Decoded lines (indented), comments (#), blank
 // lines and lines of no record (a host's own output around the trace) are
-// no part of a record; a record line that is malformed is an error, and
-// the sink gets nothing after it.  Returns "" or "line N: what is wrong".
+// no part of a record; a line that starts as a record line must be exactly
+// as a writer writes it, and a record must be one a writer can write
+// (docs/trace-format.md); the sink gets nothing after the first that is
+// not.  Returns "" or "line N: what is wrong": a malformed record, a line
+// longer than kMaxLineBytes (text_lines.h), a stream that failed.
 std::string Stream_Trace(std::istream& input, Trace_Sink* sink);
 
 // Stream_Trace into one Parsed_Trace, for traces that fit in memory.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -105,11 +106,12 @@ void Trace(Antenna& antenna, const std::string& line) {
   Write_Trace_Line(antenna, line.c_str());
 }
 
-unsigned long Thread_Id() {
+std::uint32_t Thread_Id() {
 #ifdef _WIN32
   return GetCurrentThreadId();
 #else
-  return static_cast<unsigned long>(syscall(SYS_gettid));
+  // A pid_t: positive, and no more than 2^22 where Linux allows most.
+  return static_cast<std::uint32_t>(syscall(SYS_gettid));
 #endif
 }
 

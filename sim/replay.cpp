@@ -1,6 +1,7 @@
 #include "replay.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 
 #include "frame_fields.h"
@@ -8,7 +9,7 @@
 namespace {
 
 // Where a record's frame or reply stands: its bytes line, else its field line.
-int Shown_Line(const Traced_Transfer& recorded) {
+std::int64_t Shown_Line(const Traced_Transfer& recorded) {
   return recorded.bytes_line != 0 ? recorded.bytes_line : recorded.line;
 }
 
@@ -36,9 +37,11 @@ std::string Replay::Load(const std::string& path) {
   const std::string error = Parse_Trace(file, &trace);
   if (!error.empty()) return "replay: " + path + " " + error;
   if (trace.sessions != 1)
-    return "replay: " + path + " holds " + std::to_string(trace.sessions) +
-           " recorded sessions; keep the one to replay (each starts with \"" + kTraceVersionLine +
-           "\")";
+    return "replay: " + path + " holds " + std::to_string(trace.sessions) + " recorded sessions" +
+           (trace.second_session_line != 0
+                ? ", the second from line " + std::to_string(trace.second_session_line)
+                : std::string()) +
+           "; keep the one to replay (each starts with \"" + kTraceVersionLine + "\")";
   transfers_ = trace.transfers;
   return "";
 }

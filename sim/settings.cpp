@@ -138,25 +138,113 @@ std::string Setting_Names() {
   return names;
 }
 
-std::string Parse_Item(std::string_view item, Sim_Settings* settings,
-                       std::vector<std::string>* seen) {
-  const std::size_t equals = item.find('=');
-  const std::string key(item.substr(0, equals));
-  const bool has_value = equals != std::string_view::npos;
-  const std::string_view value = has_value ? item.substr(equals + 1) : std::string_view();
+// One item of the settings as written: KEY, KEY=VALUE or KEY="VALUE".
+struct Item {
+  std::string_view key;
+  bool has_value = false;
+  std::string_view value;    // without its quotes
+  bool quoted = false;       // a value in double quotes
+  bool after_space = false;  // parted from the item before by spaces or tabs alone
+  std::size_t end = 0;       // where it ends in the text
+};
+
+bool Is_Space(char c) { return c == ' ' || c == '\t'; }
+
+// Reads the value that starts at text[start], quoted or not, into item,
+// up to item->end; "" or what is wrong with its quotes.
+std::string Read_Value(std::string_view text, std::size_t start, Item* item) {
+  const std::string key(item->key);
+  item->has_value = true;
+  if (start < text.size() && text[start] == '"') {
+    const std::size_t closing = text.find('"', start + 1);
+    if (closing == std::string_view::npos)
+      return key + ": the value's opening \" has no closing \"; write " + key + "=\"VALUE\"";
+    item->quoted = true;
+    item->value = text.substr(start + 1, closing - start - 1);
+    item->end = closing + 1;
+    if (item->end < text.size() && !Is_Separator(text[item->end]))
+      return key + ": the closing \" must end the value; write " + key + "=\"VALUE\"";
+    return "";
+  }
+  item->end = start;
+  while (item->end < text.size() && !Is_Separator(text[item->end])) ++item->end;
+  item->value = text.substr(start, item->end - start);
+  return "";
+}
+
+// Splits text into its items; "" or what is wrong with a quote.  A double
+// quote stands right after '=' and at the end of its value, nowhere else:
+//   replay="C:\My traces\a.trace" delay=20
+//   -> replay, C:\My traces\a.trace (quoted); delay, 20
+std::string Split_Items(std::string_view text, std::vector<Item>* items) {
+  bool spaces_only = false;  // the separators since the last item
+  for (std::size_t at = 0; at < text.size();) {
+    if (Is_Separator(text[at])) {
+      spaces_only = spaces_only && Is_Space(text[at]);
+      ++at;
+      continue;
+    }
+    Item item;
+    item.after_space = spaces_only;
+    item.end = at;
+    while (item.end < text.size() && !Is_Separator(text[item.end]) && text[item.end] != '=')
+      ++item.end;
+    item.key = text.substr(at, item.end - at);
+    if (item.end < text.size() && text[item.end] == '=') {
+      std::string error = Read_Value(text, item.end + 1, &item);
+      if (!error.empty()) return error;
+    }
+    const std::string_view written = text.substr(at, item.end - at);
+    if (!item.quoted && written.find('"') != std::string_view::npos)
+      return Quoted(written) +
+             ": a double quote stands only around a whole value; write KEY=\"VALUE\"";
+    items->push_back(item);
+    at = item.end;
+    spaces_only = true;
+  }
+  return "";
+}
+
+const Setting* Find_Setting(std::string_view key) {
+  for (const Setting& setting : Settings_Table())
+    if (setting.name == key) return &setting;
+  return nullptr;
+}
+
+// Whether items[i] is no setting but what follows a space in the unquoted
+// value before it, as in replay=C:\My traces\a.trace; then *message says
+// so, with the value as it should have been written.
+bool Continues_A_Value(std::string_view text, const std::vector<Item>& items, std::size_t i,
+                       std::string* message) {
+  const auto Continues = [&items](std::size_t j) {
+    return items[j].after_space && !items[j].has_value && Find_Setting(items[j].key) == nullptr;
+  };
+  if (i == 0 || !Continues(i) || !items[i - 1].has_value || items[i - 1].quoted) return false;
+  std::size_t last = i;
+  while (last + 1 < items.size() && Continues(last + 1)) ++last;
+  const Item& valued = items[i - 1];
+  const std::size_t value_start = valued.end - valued.value.size();
+  const std::string key(valued.key);
+  *message = key + ": the value " + Quoted(valued.value) + " ends at the space before " +
+             Quoted(items[i].key) + "; put a value that holds spaces in double quotes: " + key +
+             "=\"" + std::string(text.substr(value_start, items[last].end - value_start)) + "\"";
+  return true;
+}
+
+std::string Parse_Item(const Item& item, Sim_Settings* settings, std::vector<std::string>* seen) {
+  const std::string key(item.key);
   for (const std::string& earlier : *seen)
     if (earlier == key) return key + ": given twice; give each setting once";
   seen->push_back(key);
 
-  for (const Setting& setting : Settings_Table()) {
-    if (setting.name != key) continue;
-    if (!setting.Takes_Value() && has_value)
-      return key + ": takes no value; write just " + setting.syntax;
-    if (setting.Takes_Value() && !has_value)
-      return Quoted(item) + " has no value; write " + key + "=VALUE";
-    return setting.parse(value, settings);
-  }
-  return "unknown setting " + Quoted(key) + "; the settings are " + Setting_Names();
+  const Setting* setting = Find_Setting(key);
+  if (setting == nullptr)
+    return "unknown setting " + Quoted(key) + "; the settings are " + Setting_Names();
+  if (!setting->Takes_Value() && item.has_value)
+    return key + ": takes no value; write just " + setting->syntax;
+  if (setting->Takes_Value() && !item.has_value)
+    return Quoted(key) + " has no value; write " + key + "=VALUE";
+  return setting->parse(item.value, settings);
 }
 
 }  // namespace
@@ -204,15 +292,20 @@ const std::vector<Setting>& Settings_Table() {
 }
 
 const char* const kSettingsRules =
-    "Items are separated by `;` or spaces, and each setting is given once. A fault (`send`, "
-    "`reply`, `delay`) may end in `@N` to hit only the Nth exchange (the Nth `Ant_Send` since "
-    "the settings took effect), e.g. `reply=none@3`.";
+    "Items are separated by `;` or spaces, and each setting is given once. A value that holds "
+    "spaces or `;` goes in double quotes, the whole value: `replay=\"C:\\My traces\\a.trace\"`. "
+    "A fault (`send`, `reply`, `delay`) may end in `@N` to hit only the Nth exchange (the Nth "
+    "`Ant_Send` since the settings took effect), e.g. `reply=none@3`.";
 
 std::string Parse_Settings(std::string_view text, Sim_Settings* settings) {
   Sim_Settings parsed;
+  std::vector<Item> items;
+  std::string error = Split_Items(text, &items);
+  if (!error.empty()) return error;
   std::vector<std::string> seen;
-  for (const std::string_view item : Split(text, Is_Separator)) {
-    std::string error = Parse_Item(item, &parsed, &seen);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (Continues_A_Value(text, items, i, &error)) return error;
+    error = Parse_Item(items[i], &parsed, &seen);
     if (!error.empty()) return error;
   }
   // The recording decides what the module answers.

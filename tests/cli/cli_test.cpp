@@ -63,9 +63,11 @@ Cli_Case Printing_Nothing(Cli_Case test_case) {
 }
 
 // A line no terminal can show whole: NUL, escape and carriage return, and
-// a word of ten million bytes.
+// a word of a million bytes (a script line holds up to 1 MiB).
 const std::string kNulLine("dsl\0garbage\n", 12);
-const std::string kHugeWord(10000000, 'a');
+const std::string kHugeWord(1000000, 'a');
+// A comment line of exactly the most a script line holds, before its LF.
+const std::string kLongestComment = "#" + std::string(1048575, 'a') + "\n";
 
 // n bytes 00 01 02 ... as one hex word.
 std::string Fill(int count) {
@@ -377,9 +379,67 @@ const std::vector<Cli_Case> kCases = {
      3,
      {},
      {"nfcinit: run stopped at standard input line 1 \"dep 0 0 0 aaaaaaaaaaaaaaaaaaaaaa...\" "
-      "(10000011 bytes): dep: data \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\" (10000001 bytes) is "
+      "(1000011 bytes): dep: data \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\" (1000001 bytes) is "
       "not hex"},
      1},
+    {"RunTakesALineOfTheMostItHolds",
+     {"run", "-"},
+     nullptr,
+     kLongestComment + "find-target 0 0 0 0 0 0 0 0\n",
+     0,
+     {"Find_Target: success (0)\n"},
+     {},
+     0},
+    // One byte more is refused, and nothing after it is read or run.
+    {"RunRefusesALongerLine",
+     {"run", "--keep-going", "-"},
+     nullptr,
+     "find-target 0 0 0 0 0 0 0 0\n#a" + kLongestComment + "rls 0 0\n",
+     3,
+     {"Find_Target: success (0)\n"},
+     {"nfcinit: run: standard input line 2 is longer than 1048576 bytes, the most a script line "
+      "holds; a script is one subcommand a line\n"},
+     1,
+     "RLS_REQ"},
+    // Bytes of no UTF-8 sequence are escaped like control bytes; UTF-8
+    // stays as it is.  A cut never splits a sequence.
+    {"BytesThatAreNotUtf8AreEscaped",
+     {"run", "-"},
+     nullptr,
+     "caf\xe9 \x80\xc0\xaf\xed\xa0\x80 \xc3\xa9t\xc3\xa9 \xe2\x82\xac\n",
+     3,
+     {},
+     {"nfcinit: run stopped at standard input line 1 \"caf\\xe9 \\x80\\xc0\\xaf\\xed\\xa0\\x80 "
+      "\xc3\xa9t\xc3\xa9 \xe2\x82\xac\": unknown subcommand \"caf\\xe9\"; run nfcinit help for "
+      "the list\n"},
+     1},
+    {"ACutStopsBeforeASequence",
+     {"run", "-"},
+     nullptr,
+     "dep 0 0 0 " + std::string(21, 'a') + "\xe2\x82\xac" + std::string(20, 'a') + "\n",
+     3,
+     {},
+     {"nfcinit: run stopped at standard input line 1 \"dep 0 0 0 aaaaaaaaaaaaaaaaaaaaa...\" (54 "
+      "bytes)"},
+     1},
+    // ... and bytes that start none are each a byte of their own.
+    {"ACutAmongBytesThatAreNotUtf8",
+     {"run", "-"},
+     nullptr,
+     "dep 0 0 0 zz" + std::string(18, ' ') + std::string(15, '\x80') + "\n",
+     3,
+     {},
+     {"nfcinit: run stopped at standard input line 1 \"dep 0 0 0 zz" + std::string(18, ' ') +
+      "\\x80\\x80...\" (45 bytes): dep: data \"zz\" is not hex"},
+     1},
+    Native_Only({"RunFromTraceOfAFolder",
+                 {"run", "--from-trace", "."},
+                 nullptr,
+                 "",
+                 3,
+                 {},
+                 {"nfcinit: run --from-trace: . line 1: cannot be read (Is a directory)\n"},
+                 1}),
     {"RunWithoutAScript",
      {"run"},
      nullptr,

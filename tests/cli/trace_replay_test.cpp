@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <regex>
@@ -34,6 +35,11 @@ int Line_Of(const std::string& recording, const std::string& text) {
   const std::size_t at = recording.find(text);
   return 1 + static_cast<int>(std::count(
                  recording.begin(), recording.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// The number of the line that follows text, which ends in a newline.
+int Line_After(const std::string& text) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 Process_Result Nfcinit(const std::vector<std::string>& arguments, const std::string& settings) {
@@ -153,6 +159,10 @@ std::vector<From_Trace_Case> From_Trace_Cases() {
       Edited("result=3 shown=length\n<<< 03 07 00\n", "result=-1 shown=none\n");
   const std::string malformed_field =
       Edited(">>> 09 21 02 00 00 00 00 00 00", ">>> 09 21 02 00 25 00 00 00 00");
+  // A recording that ends in a send that failed, so no receive follows it.
+  const std::string last_send_failed =
+      Run_Nfcinit({"--trace", "-k", "run", "-"}, "send=refuse@2", "dsl\nrls 1 2\n").out;
+  const std::string with_a_long_line = "#" + std::string(1048576, 'a') + "\n" + recording;
   return {
       {"as-recorded", recording, "", 0, {}},
       {"edited-reply",
@@ -188,6 +198,26 @@ std::vector<From_Trace_Case> From_Trace_Cases() {
         "sent\n",
         ": Target returned 34, the recording gives 0\n"}},
       {"malformed", "nfcinit-trace 1\nsend t=0\n", "", 3, {"line 2: expected thread=..."}},
+      {"last-send-failed",
+       last_send_failed,
+       "",
+       1,
+       {"nfcinit: PATH line " +
+            std::to_string(Line_Of(last_send_failed, ">>> 05 21 08 01 02") - 1) +
+            ": RLS_REQ returned 34, the recording gives -1\n",
+        "1 difference from PATH"}},
+      {"line-past-the-limit",
+       with_a_long_line,
+       "",
+       3,
+       {"nfcinit: run --from-trace: PATH line 1: longer than 1048576 bytes, the most a trace line "
+        "holds\n"}},
+      {"two-sessions",
+       recording + recording,
+       "",
+       3,
+       {"nfcinit: run --from-trace: PATH holds 2 recorded sessions, the second from line " +
+        std::to_string(Line_After(recording)) + "; keep the one to send again\n"}},
   };
 }
 
@@ -208,6 +238,56 @@ TEST(FromTrace, NamesEveryReplyThatDiffers) {
       EXPECT_EQ(result.err, "") << test.name;
     }
   }
+}
+
+// A replay= recording that cannot be replayed is a usage error, found
+// before the first transfer: exit 3, its one line, no operation run.
+TEST(ReplayedModule, RefusesARecordingItCannotReplayBeforeAnyTransfer) {
+  const std::string recording = Read_File(NFCINIT_SESSION_TRACE);
+  const struct {
+    const char* name;
+    std::string recording;  // none: no file
+    std::string err;        // after "nfcinit: bad NFCINIT_SIM setting: replay: "
+  } kBad[] = {
+      {"missing", "", "cannot read \"PATH\"; give the path of a recorded trace"},
+      {"malformed", "nfcinit-trace 1\nsend t=0\n", "PATH line 2: expected thread=... as field 2"},
+      {"two-sessions", recording + recording,
+       "PATH holds 2 recorded sessions, the second from line " +
+           std::to_string(Line_After(recording)) +
+           "; keep the one to replay (each starts with \"nfcinit-trace 1\")"},
+      {"line-past-the-limit", "nfcinit-trace 1\n#" + std::string(1048576, 'a') + "\n",
+       "PATH line 2: longer than 1048576 bytes, the most a trace line holds"},
+  };
+  for (const auto& bad : kBad) {
+    std::string path = testing::TempDir() + "unreplayable-" + bad.name + ".trace";
+    if (bad.recording.empty())
+      std::remove(path.c_str());
+    else
+      path = Write_File(std::string("unreplayable-") + bad.name + ".trace", bad.recording);
+    const Process_Result result = Nfcinit({"session"}, "replay=" + path);
+    EXPECT_EQ(result.exit_code, 3) << bad.name;
+    EXPECT_EQ(result.out, "") << bad.name;
+    EXPECT_EQ(result.err, "nfcinit: bad NFCINIT_SIM setting: replay: " +
+                              Replace_Path(bad.err, path) + "; fix it, or unset NFCINIT_SIM\n")
+        << bad.name;
+  }
+}
+
+// A path with spaces, as Windows user folders have, goes in quotes; left
+// unquoted, the message says so.
+TEST(ReplayedModule, TakesAQuotedPathWithSpaces) {
+  const std::string path = Write_File("a recorded session.trace", Read_File(NFCINIT_SESSION_TRACE));
+  const Process_Result quoted = Nfcinit({"session"}, "replay=\"" + path + "\" delay=0");
+  EXPECT_EQ(quoted.exit_code, 0) << quoted.err;
+  EXPECT_EQ(quoted.out, Untraced(Read_File(NFCINIT_SESSION_TRACE)));
+  const Process_Result unquoted = Nfcinit({"session"}, "replay=" + path);
+  EXPECT_EQ(unquoted.exit_code, 3);
+  const std::size_t space = path.find(' ');
+  const std::string next_word = path.substr(space + 1, path.find(' ', space + 1) - space - 1);
+  EXPECT_EQ(unquoted.err, "nfcinit: bad NFCINIT_SIM setting: replay: the value \"" +
+                              path.substr(0, space) + "\" ends at the space before \"" + next_word +
+                              "\"; put a value that holds spaces in double quotes: replay=\"" +
+                              path + "\"; fix it, or unset NFCINIT_SIM\n");
 }
 
 // One receive as a module may leave it, in a recording of one operation.

@@ -110,6 +110,13 @@ const Replay_Case kCases[] = {
       <<< 05 07 00 aa bb : returns 0
     )",
      ""},
+    // A host that offers less room than the recording's receive had gets
+    // no more than that: 3 of the 5 bytes, and the recorded result.
+    {"ASmallerMaximumGetsNoMoreThanItOffers", kReturningZero, R"(
+      >>> 03 21 07
+      <<< 05 07 00 : max 3 : returns 0
+    )",
+     ""},
     {"AnEditedFrameFailsItsSend", kRecording, R"(
       >>> 03 21 07
       <<< 03 07 22
@@ -231,7 +238,8 @@ const Bad_Replay kBadReplays[] = {
     {"no-version", "", "send t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n",
      "line 1: a record before the first \"nfcinit-trace 1\" line"},
     {"other-version", "", "nfcinit-trace 2\n", "is not a version this reader knows"},
-    {"two-sessions", "", "nfcinit-trace 1\nnfcinit-trace 1\n", "holds 2 recorded sessions"},
+    {"two-sessions", "", "nfcinit-trace 1\n# one\nnfcinit-trace 1\n",
+     "holds 2 recorded sessions, the second from line 3;"},
     {"with-targets", " targets=01", "nfcinit-trace 1\n", "targets cannot be combined with it"},
     {"with-a-fault", " reply=none", "nfcinit-trace 1\n", "reply cannot be combined with it"},
     {"with-a-receive-result", " recv-result=0", "nfcinit-trace 1\n",

@@ -42,6 +42,17 @@ const Bad_Setting kBadSettings[] = {
     {"recv-result", "has no value"},
     {"trace=yes", "takes no value"},
     {"send=refuse; send=short", "given twice"},
+    // A value with spaces goes in double quotes, as a whole.
+    {"replay=C:\\My traces\\a.trace delay=20",
+     "replay: the value \"C:\\My\" ends at the space before \"traces\\a.trace\"; put a value that "
+     "holds spaces in double quotes: replay=\"C:\\My traces\\a.trace\""},
+    {"replay=C:\\My big traces\\a.trace;trace",
+     "put a value that holds spaces in double quotes: replay=\"C:\\My big traces\\a.trace\""},
+    {"replay=\"C:\\My traces\\a.trace", "replay: the value's opening \" has no closing \""},
+    {"replay=\"a.trace\"x", "replay: the closing \" must end the value"},
+    {"\"replay=a.trace\"", "a double quote stands only around a whole value"},
+    {"replay=a\"b.trace", "a double quote stands only around a whole value"},
+    {"replay=\"\"", "replay: no file given"},
 };
 
 void PrintTo(const Bad_Setting& bad, std::ostream* os) { *os << bad.settings; }
@@ -97,6 +108,18 @@ TEST(Settings, ItemsMaySeparateWithSemicolonsOrSpaces) {
         >>> 03 21 09 : sent -1
       )"))
     ADD_FAILURE() << failure;
+}
+
+// A quoted value keeps its spaces and semicolons; the quotes go.
+TEST(Settings, AQuotedValueIsTakenWhole) {
+  Sim_Settings parsed;
+  ASSERT_EQ(Parse_Settings("delay=20 replay=\"C:\\My traces\\a;b.trace\"\ttrace", &parsed), "");
+  EXPECT_EQ(parsed.replay, "C:\\My traces\\a;b.trace");
+  EXPECT_EQ(parsed.delay_ms, 20);
+  EXPECT_TRUE(parsed.trace);
+  ASSERT_EQ(Parse_Settings("targets=\"a1b2\";send=\"refuse@2\"", &parsed), "");
+  EXPECT_EQ(parsed.targets, std::vector<Bytes>(1, Bytes{0xa1, 0xb2}));
+  EXPECT_EQ(parsed.send_timing.only_exchange, 2);
 }
 
 TEST(Settings, ConfiguringStartsTheModuleAfresh) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "text_lines.h"
 #include "trace_format.h"
 
 namespace {
@@ -121,10 +123,242 @@ TEST(TraceFormat, ReadsBackWhatItWrites) {
   EXPECT_EQ(trace.transfers[0].bytes_line, 5);
 }
 
+// Lines of a trace after its version line, and what the reader makes of
+// them: "" when it takes them, else its error.  One rule, the format's
+// (docs/trace-format.md): a line that starts as a record line is exactly
+// as a writer writes it, and each record is one a writer writes.
+struct Line_Case {
+  const char* name;
+  std::string lines;
+  std::string error;
+};
+
+// Field lines, with the fields that differ from case to case.
+std::string Send(const std::string& fields) {
+  return "send t=0 thread=1 handle=0 " + fields + "\n";
+}
+std::string Recv(const std::string& fields) {
+  return "recv t=9 thread=1 handle=0 " + fields + "\n";
+}
+
+const std::string kDsl = Send("length=3 wait=500 result=3 shown=frame");
+// "<<< 00 01 02 ... ff", or as many of them as count.
+std::string Counting_Bytes(const char* prefix, int count) {
+  std::string line = prefix;
+  Bytes bytes;
+  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<unsigned char>(i));
+  return count == 0 ? line + "\n" : line + " " + Hex_Bytes(bytes) + "\n";
+}
+
+const std::vector<Line_Case>& Line_Cases() {
+  static const std::vector<Line_Case> cases = {
+      // What writers write, and the lines around a trace.
+      {"frame", kDsl + ">>> 03 21 07\n", ""},
+      {"crlf",
+       "send t=0 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\r\n>>> 03 21 07\r\n", ""},
+      {"empty-frame", Send("length=0 wait=500 result=0 shown=frame") + ">>>\n", ""},
+      {"null-buffer", Send("length=3 wait=500 result=-1 shown=none"), ""},
+      {"start-of-a-long-offer",
+       Send("length=4294967295 wait=500 result=-1 shown=start") + Counting_Bytes(">>>", 256), ""},
+      {"extremes",
+       "send t=999999999999999 thread=4294967295 handle=-2147483648 length=0 wait=-2147483648 "
+       "result=2147483647 shown=frame\n>>>\n",
+       ""},
+      {"reply-of-a-module-returning-0",
+       Recv("maximum=255 wait=500 result=0 shown=length") + "<<< 05 07 00 aa bb\n", ""},
+      {"length-byte-0", Recv("maximum=1 wait=500 result=0 shown=length") + "<<< 00\n", ""},
+      {"cut-at-the-maximum", Recv("maximum=2 wait=500 result=9 shown=maximum") + "<<< 09 02\n", ""},
+      {"earlier-short-reply", Recv("maximum=255 wait=500 result=2 shown=result") + "<<< 05 07\n",
+       ""},
+      {"failed-receive", Recv("maximum=255 wait=500 result=-1 shown=none"), ""},
+      {"earlier-receive-returning-0", Recv("maximum=255 wait=500 result=0 shown=none"), ""},
+      {"nothing-offered", Recv("maximum=0 wait=500 result=5 shown=none"), ""},
+      {"headers", "header host C:\\a folder\\host.exe\nheader real \n", ""},
+      {"error-lines", "error cannot load it\nerror \n", ""},
+      {"host-output", "DSL_REQ: success (0)\nsend\nsender 3\nheaders\nerror\nnfcinit-trace\n", ""},
+      {"decoded-comment-blank",
+       kDsl + ">>> 03 21 07\n    DSL_REQ: length 3\n\n# a comment\n\t>>>03\n  recv x\n", ""},
+      {"longest-line", "#" + std::string(kMaxLineBytes - 1, 'a') + "\n", ""},
+
+      // Bytes lines: lower-case pairs, one space apart, after one space.
+      {"upper-case", kDsl + ">>> 03 21 0A\n",
+       "line 3: the bytes are not lower-case hex pairs separated by single spaces after >>> and "
+       "one space"},
+      {"unspaced", kDsl + ">>> 032107\n", "line 3: the bytes are not lower-case hex pairs"},
+      {"0x", kDsl + ">>> 0x03 0x21 0x07\n", "line 3: the bytes are not lower-case hex pairs"},
+      {"colons", kDsl + ">>> 03:21:07\n", "line 3: the bytes are not lower-case hex pairs"},
+      {"tab", kDsl + ">>> 03\t21 07\n", "line 3: the bytes are not lower-case hex pairs"},
+      {"double-space", kDsl + ">>> 03  21 07\n", "line 3: the bytes are not lower-case hex pairs"},
+      {"space-at-the-end", kDsl + ">>> 03 21 07 \n",
+       "line 3: the bytes are not lower-case hex pairs"},
+      {"no-space-after-the-prefix", kDsl + ">>>03 21 07\n",
+       "line 3: the bytes are not lower-case hex pairs"},
+      {"a-space-and-no-bytes", Send("length=0 wait=500 result=0 shown=frame") + ">>> \n",
+       "line 3: the bytes are not lower-case hex pairs"},
+      {"unpaired", kDsl + ">>> 03 21 7\n", "line 3: the bytes are not lower-case hex pairs"},
+      {"bytes-alone", ">>>03 21 07\n", "line 2: >>> line without its send line just before it"},
+
+      // Field lines: single spaces, numbers as std::to_string writes them.
+      {"leading-zero", Send("length=03 wait=500 result=3 shown=frame") + ">>> 03 21 07\n",
+       "line 2: length=03 is not a number as writers write it (length=3)"},
+      {"minus-zero", "send t=0 thread=1 handle=-0 length=3 wait=500 result=3 shown=frame\n",
+       "line 2: handle=-0 is not a number as writers write it (handle=0)"},
+      {"plus", Send("length=3 wait=+500 result=3 shown=frame"),
+       "line 2: wait=+500 is not a number from -2147483648 to 2147483647"},
+      {"double-space-between-fields",
+       "send t=0  thread=1 handle=0 length=3 wait=500 result=3 "
+       "shown=frame\n>>> 03 21 07\n",
+       "line 2: the fields are not separated by single spaces, with none at the end"},
+      {"space-after-the-fields", Send("length=3 wait=500 result=3 shown=frame ") + ">>> 03 21 07\n",
+       "line 2: the fields are not separated by single spaces, with none at the end"},
+      {"tab-between-fields", "send t=0\tthread=1 handle=0 length=3 wait=500 result=3 shown=frame\n",
+       "line 2: t=0\tthread=1 is not a number from 0 to 999999999999999"},
+      {"length-past-32-bits", Send("length=4294967296 wait=500 result=3 shown=frame"),
+       "line 2: length=4294967296 is not a number from 0 to 4294967295"},
+      {"result-past-32-bits", Send("length=3 wait=500 result=2147483648 shown=frame"),
+       "line 2: result=2147483648 is not a number from -2147483648 to 2147483647"},
+      {"negative-thread", "send t=0 thread=-1 handle=0 length=3 wait=500 result=3 shown=frame\n",
+       "line 2: thread=-1 is not a number from 0 to 4294967295"},
+      {"t-past-its-range",
+       "send t=1000000000000000 thread=1 handle=0 length=3 wait=500 result=3 "
+       "shown=frame\n",
+       "line 2: t=1000000000000000 is not a number from 0 to 999999999999999"},
+      {"shown-of-the-other-call", Recv("maximum=255 wait=500 result=3 shown=frame"),
+       "line 2: shown=frame does not fit a recv record"},
+
+      // What a record shows against its other fields.
+      {"whole-frame-of-4294967295-bytes",
+       Send("length=4294967295 wait=500 result=3 shown=frame") + ">>> 03 21 07\n",
+       "line 3: shown=frame where length=4294967295 means shown=start (the first 256 bytes)"},
+      {"whole-frame-of-300-bytes",
+       Send("length=300 wait=500 result=300 shown=frame") + Counting_Bytes(">>>", 256),
+       "line 3: shown=frame where length=300 means shown=start (the first 256 bytes)"},
+      {"start-of-a-short-frame", Send("length=3 wait=500 result=3 shown=start") + ">>> 03 21 07\n",
+       "line 3: shown=start where length=3 means shown=frame (the whole frame)"},
+      {"no-bytes-of-an-empty-frame", Send("length=0 wait=500 result=0 shown=none"),
+       "line 2: shown=none where length=0 means shown=frame (an empty frame, >>> alone)"},
+      {"short-frame", kDsl + ">>> 03 21\n", "line 3: 2 bytes where shown=frame means 3"},
+      {"maximum-of-4294967295",
+       Recv("maximum=4294967295 wait=500 result=3 shown=maximum") + "<<< 03 07 00\n",
+       "line 3: 3 bytes where shown=maximum means 4294967295"},
+      {"cut-within-the-maximum",
+       Recv("maximum=3 wait=500 result=3 shown=maximum") + "<<< 03 07 00\n",
+       "line 3: shown=maximum where byte 0 says 3, within maximum=3 (that is shown=length)"},
+      {"length-past-the-maximum",
+       Recv("maximum=2 wait=500 result=2 shown=length") + "<<< 03 07 00\n",
+       "line 3: shown=length where byte 0 says 3, more than maximum=2 (that is shown=maximum)"},
+      {"length-byte-disagrees",
+       Recv("maximum=255 wait=500 result=3 shown=length") + "<<< 05 07 00\n",
+       "line 3: 3 bytes where shown=length means as many as byte 0 says (5)"},
+      {"failed-yet-shown", Recv("maximum=255 wait=500 result=-1 shown=result") + "<<<\n",
+       "line 3: shown=result where result=-1 means no reply came"},
+      {"failed-yet-shown-whole",
+       Recv("maximum=255 wait=500 result=-1 shown=length") + "<<< 03 07 00\n",
+       "line 3: shown=length where result=-1 means no reply came"},
+      {"shown-with-nothing-offered", Recv("maximum=0 wait=500 result=0 shown=length") + "<<< 00\n",
+       "line 3: shown=length where maximum=0 means shown=none"},
+      {"result-0-shown", Recv("maximum=255 wait=500 result=0 shown=result") + "<<<\n",
+       "line 3: shown=result where result=0 means shown=none"},
+      {"result-reaching-the-length-byte",
+       Recv("maximum=255 wait=500 result=3 shown=result") + "<<< 03 07 00\n",
+       "line 3: shown=result where byte 0 says 3, not more than result=3 (that is shown=length)"},
+      {"result-past-the-maximum",
+       Recv("maximum=2 wait=500 result=3 shown=result") + "<<< 05 07 00\n",
+       "line 3: shown=result where result=3 is more than maximum=2 (that is shown=maximum)"},
+      {"result-count-disagrees", Recv("maximum=255 wait=500 result=2 shown=result") + "<<< 05\n",
+       "line 3: 1 bytes where shown=result means 2"},
+
+      // A record's lines stand together: the bytes line right after the
+      // field line, and none after a record that shows no bytes.
+      {"comment-before-the-bytes-line", kDsl + "# the frame\n>>> 03 21 07\n",
+       "line 2: the send record shows bytes, but no bytes line follows it"},
+      {"blank-line-before-the-bytes-line", kDsl + "\n>>> 03 21 07\n",
+       "line 2: the send record shows bytes, but no bytes line follows it"},
+      {"bytes-line-of-the-other-call", kDsl + "<<< 03 21 07\n",
+       "line 2: the send record shows bytes, but no bytes line follows it"},
+      {"no-bytes-line-at-the-end", kDsl,
+       "line 2: the send record shows bytes, but no bytes line follows it"},
+      {"bytes-after-shown-none", Send("length=3 wait=500 result=-1 shown=none") + ">>>\n",
+       "line 3: >>> line after a send record with shown=none, which has no bytes line"},
+      {"two-bytes-lines", kDsl + ">>> 03 21 07\n>>> 03 21 07\n",
+       "line 4: >>> line without its send line just before it"},
+
+      // Header lines, versions, lines past the limit.
+      {"empty-header-key", "header  C:\\host.exe\n",
+       "line 2: a header line without its key; write header KEY VALUE"},
+      {"header-without-its-space", "header date\n",
+       "line 2: header date has no space after its key; write header KEY VALUE (the value may be "
+       "empty)"},
+      {"other-version", "nfcinit-trace 2\n",
+       "line 2: \"nfcinit-trace 2\" is not a version this reader knows (nfcinit-trace 1)"},
+      {"version-with-a-space-after-it", "nfcinit-trace 1 \n",
+       "line 2: \"nfcinit-trace 1 \" is not a version this reader knows (nfcinit-trace 1)"},
+      {"line-past-the-limit", "#" + std::string(kMaxLineBytes, 'a') + "\n" + kDsl,
+       "line 2: longer than 1048576 bytes, the most a trace line holds"},
+  };
+  return cases;
+}
+
+TEST(TraceFormat, TakesExactlyWhatWritersWrite) {
+  for (const Line_Case& test : Line_Cases()) {
+    std::istringstream input(std::string(kTraceVersionLine) + "\n" + test.lines);
+    Parsed_Trace trace;
+    const std::string error = Parse_Trace(input, &trace);
+    if (test.error.empty()) {
+      EXPECT_EQ(error, "") << test.name;
+    } else {
+      // The start of the error: the rest says it in other words.
+      EXPECT_EQ(error.substr(0, test.error.size()), test.error) << test.name;
+    }
+  }
+}
+
+TEST(TraceFormat, NeedsItsVersionLineFirst) {
+  std::istringstream input(kDsl + ">>> 03 21 07\n");
+  Parsed_Trace trace;
+  EXPECT_EQ(Parse_Trace(input, &trace),
+            "line 1: a record before the first \"nfcinit-trace 1\" line");
+}
+
+TEST(TraceFormat, NamesTheLineOfASecondSession) {
+  std::istringstream input(std::string("nfcinit-trace 1\n") + kDsl + ">>> 03 21 07\nhost output\n" +
+                           "nfcinit-trace 1\nheader pid 4\nnfcinit-trace 1\n");
+  Parsed_Trace trace;
+  ASSERT_EQ(Parse_Trace(input, &trace), "");
+  EXPECT_EQ(trace.sessions, 3);
+  EXPECT_EQ(trace.second_session_line, 5);
+}
+
+// Gives text, then fails as a disk or a folder does when read.
+class Failing_Buffer : public std::streambuf {
+ public:
+  explicit Failing_Buffer(std::string text) : text_(std::move(text)) {
+    setg(&text_[0], &text_[0], &text_[0] + text_.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::runtime_error("the disk is gone"); }
+
+ private:
+  std::string text_;
+};
+
+TEST(TraceFormat, NamesTheLineWhereReadingFailed) {
+  // Cut inside a record, and between records: neither reads as complete.
+  for (const std::string& text : {std::string("nfcinit-trace 1\n") + kDsl + ">>> 03 2",
+                                  std::string("nfcinit-trace 1\n") + kDsl + ">>> 03 21 07\n"}) {
+    Failing_Buffer failing(text);
+    std::istream input(&failing);
+    Parsed_Trace trace;
+    EXPECT_EQ(Parse_Trace(input, &trace),
+              text.back() == '\n' ? "line 4: cannot be read" : "line 3: cannot be read");
+  }
+}
+
 // What a streaming reader is handed, in order, as a list of events.
 class Event_Log : public Trace_Sink {
  public:
-  void Version(int line) override { events.push_back("version " + std::to_string(line)); }
+  void Version(std::int64_t line) override { events.push_back("version " + std::to_string(line)); }
   void Header(const std::string& key, const std::string& value) override {
     events.push_back("header " + key + "=" + value);
   }
@@ -133,7 +367,7 @@ class Event_Log : public Trace_Sink {
     events.push_back("transfer " + std::to_string(transfer.line) + " " +
                      Hex_Bytes(transfer.transfer.bytes));
   }
-  void Line(int number, const std::string& line) override {
+  void Line(std::int64_t number, const std::string& line) override {
     events.push_back(std::to_string(number) + ": " + line);
   }
   std::vector<std::string> events;
