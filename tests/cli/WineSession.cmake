@@ -53,11 +53,12 @@ set_tests_properties(nfcinit_wine_bash_completion PROPERTIES TIMEOUT 60)
 
 # The versions of nfcinit.exe and of the nfcinit.dll it loaded, read from
 # the DLL's version resource.
-set(dll_version "nfcinit.dll 1[.]0[.]0[.]0: [^\n]*simulated-session.nfcinit.dll")
+string(REPLACE "." "[.]" version "${NFCINIT_VERSION}")
+set(dll_version "nfcinit.dll ${version}[.]0: [^\n]*simulated-session.nfcinit.dll")
 nfcinit_wine_case(version ${session} 0 ARGUMENTS --version
-  EXPECT "STDOUT_REGEX=^nfcinit.exe 1[.]0[.]0\n${dll_version}\n$" STDERR_LINES=0)
+  EXPECT "STDOUT_REGEX=^nfcinit.exe ${version}\n${dll_version}\n$" STDERR_LINES=0)
 nfcinit_wine_case(version_without_nfcinit_dll ${cases}/lonely 4 ARGUMENTS version
-  EXPECT "STDOUT_REGEX=^nfcinit.exe 1[.]0[.]0\n$" "STDERR_REGEX=^nfcinit: nfcinit.dll was not found"
+  EXPECT "STDOUT_REGEX=^nfcinit.exe ${version}\n$" "STDERR_REGEX=^nfcinit: nfcinit.dll was not found"
          STDERR_LINES=1)
 
 # The trace subcommands send nothing: they need no nfcinit.dll.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "nfcinit.h"
 #include "nfcinit_under_test.h"
 
 namespace {
@@ -691,10 +692,17 @@ const std::vector<Cli_Case> kCases = {
                  nullptr,
                  "",
                  0,
-                 {"nfcinit 1.0.0 (library and simulated module built in)\n"},
+                 {"nfcinit " NFCINIT_VERSION_STRING " (library and simulated module built in)\n"},
                  {},
                  0}),
-    Native_Only({"VersionSubcommand", {"version"}, nullptr, "", 0, {"nfcinit 1.0.0 ("}, {}, 0}),
+    Native_Only({"VersionSubcommand",
+                 {"version"},
+                 nullptr,
+                 "",
+                 0,
+                 {"nfcinit " NFCINIT_VERSION_STRING " ("},
+                 {},
+                 0}),
     {"VersionTakesNoArguments",
      {"version", "1"},
      nullptr,

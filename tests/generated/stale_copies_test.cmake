@@ -7,6 +7,9 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CHECK})
 
+# The version's minor line, whatever the release: a changed fact.
+file(STRINGS ${ROOT}/include/nfcinit.h minor_line REGEX "^#define NFCINIT_VERSION_MINOR [0-9]+$")
+
 # file | text in it | planted in its place | what the check must say (a regex)
 set(faults
   # (One line names every stale block of a file: the 32-bit and the 64-bit
@@ -20,7 +23,7 @@ set(faults
   "docs/binding.md|with the names of the|with the names (`?DSL_REQ@@YGHH@Z`) of the|docs/binding.md: spells [?]DSL_REQ@@YGHH@Z outside its generated lines"
   "docs/simulated-module.md|(0 to 60000)|(0 to 6000)|docs/simulated-module.md: the generated lines of settings-markdown are stale"
   # A fact changed: the version, written once, is then stale in every copy.
-  "include/nfcinit.h|#define NFCINIT_VERSION_MINOR 0|#define NFCINIT_VERSION_MINOR 7|bindings/python/pyproject.toml: the generated lines of version-toml are stale"
+  "include/nfcinit.h|${minor_line}|#define NFCINIT_VERSION_MINOR 97|bindings/python/pyproject.toml: the generated lines of version-toml are stale"
   "include/nfcinit.h|||nfcinit/__init__.py: the generated lines of version-python are stale"
   "include/nfcinit.h|||dotnet/Nfcinit.csproj: the generated lines of version-msbuild are stale")
 
@@ -86,8 +89,9 @@ nfcinit_expect("the update failed: ${out}" result EQUAL 0)
 run_check(check out result)
 nfcinit_expect("the check fails the tree its update wrote: ${out}" result EQUAL 0)
 file(READ ${WORK}/bindings/python/pyproject.toml contents)
-nfcinit_expect("the update did not carry the version 1.7.0 into pyproject.toml"
-               contents MATCHES "\nversion = \"1\\.7\\.0\"\n")
+nfcinit_read_version(${WORK}/include/nfcinit.h planted_version)
+nfcinit_expect("the update did not carry the version ${planted_version} into pyproject.toml"
+               contents MATCHES "\nversion = \"${planted_version}\"\n")
 foreach(file include/nfcinit_loader.h bindings/dotnet/NativeMethods.cs docs/simulated-module.md)
   file(READ ${ROOT}/${file} original)
   file(READ ${WORK}/${file} updated)

@@ -32,7 +32,7 @@ __all__ = [
 ]
 
 # generated:begin version-python (from include/nfcinit.h; docs/testing.md)
-__version__ = "1.0.0"
+__version__ = "1.1.0"
 # generated:end version-python
 
 FIND_TARGET_MAX_DATA = 204
