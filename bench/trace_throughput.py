@@ -4,7 +4,7 @@ stream, its peak memory under 64 MiB whatever the trace's size, and read at
 least 100 MB of trace text a second.  A trace of at least 100 MB is made
 with nfcinit --trace run (the session's operations, over and over), and
 one three times as long by appending it twice more (three sessions); each
-subcommand runs on both, best of three runs for the time, the largest peak
+subcommand runs on both, best of five runs for the time, the largest peak
 of them for memory.  Prints a Markdown table and a line saying whether
 every target was met.
 
@@ -25,7 +25,7 @@ rls 0 0
 """
 MEMORY_TARGET = 64 * 1024 * 1024
 SPEED_TARGET = 100e6  # bytes of trace text a second
-RUNS = 3
+RUNS = 5
 
 
 def peak_of(command):
