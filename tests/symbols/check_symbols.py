@@ -140,12 +140,10 @@ IMAGES = {
         imports=(Imports("bridge/nfcinit64.def", hinted=True),), other_dlls=True),
     "libnfcinit.so": ElfShared("src/nfcinit.def"),
     # The library cannot reach an allocator: the antenna's functions and
-    # the byte copies a compiler may emit for a loop are all it needs (its
-    # position-independent code also names the linker's own offset table).
+    # the byte copies a compiler may emit for a loop are all it needs.
     "libnfcinit.a": ElfStatic(
         needs_def="src/antinterface.def",
-        helpers=frozenset({"memcpy", "memmove", "memset", "__stack_chk_fail",
-                           "_GLOBAL_OFFSET_TABLE_"})),
+        helpers=frozenset({"memcpy", "memmove", "memset", "__stack_chk_fail"})),
 }
 
 MACHINES = {"i386": 0x14C, "x86-64": 0x8664}
