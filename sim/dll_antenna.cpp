@@ -1,6 +1,7 @@
 // The stand-in ANTINTERFACE.DLL's side of nfcinit.dll's two imports.  g++
 // cannot give C++ functions their MSVC-decorated names, so these have C
-// names and antinterface_sim.def exports them under the decorated ones.
+// names, and the .def that cmake/DevtoolAntenna.cmake writes exports them
+// under the decorated ones.
 #include "antenna.h"
 
 extern "C" {
