@@ -10,6 +10,8 @@ HMODULE own_module;
 Helper helper;
 Clock clock;
 bool clock_ready;
+// The host's waits for the helper's replies.
+Spin_History reply_history;
 // Set while a call owns the channel; as Library_Busy in nfcinit.dll.
 bool busy;
 
@@ -46,8 +48,8 @@ int Exchange(const Call& call) {
   Publish(&channel.header.request_number, number, &channel.header.helper_sleeping,
           helper.request_event);
   const Wait_Result waited =
-      Wait_For(clock, &channel.header.reply_number, number, &channel.header.host_sleeping,
-               helper.reply_event, helper.process, kCallTimeoutMs);
+      Wait_For(clock, &reply_history, &channel.header.reply_number, number,
+               &channel.header.host_sleeping, helper.reply_event, helper.process, kCallTimeoutMs);
   if (waited == Wait_Result::kPeerEnded)
     return Fail_Call(Begin_Error().Add("nfcinit-bridge32.exe ended during the call"));
   if (waited == Wait_Result::kTimedOut)
@@ -79,7 +81,7 @@ int Run_Call(const Call& call) {
     return NFCINIT_FAILED;
   }
   if (!clock_ready) {
-    clock.Set_Up();
+    Set_Up_Clock(&clock);
     clock_ready = true;
   }
   if (helper.channel == nullptr && !Start_Helper(&helper, own_module, clock))

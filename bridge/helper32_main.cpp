@@ -115,10 +115,12 @@ void Answer_Start(const Opened_Channel& opened, Helper_State state) {
 
 [[noreturn]] void Serve(const Opened_Channel& opened, const Nfcinit_Dll& dll) {
   Clock clock;
-  clock.Set_Up();
+  Set_Up_Clock(&clock);
+  // Its waits for the host's next request.
+  Spin_History history;
   Header& header = opened.channel->header;
   for (unsigned number = kStartRequest + 1;; ++number) {
-    if (Wait_For(clock, &header.request_number, number, &header.helper_sleeping,
+    if (Wait_For(clock, &history, &header.request_number, number, &header.helper_sleeping,
                  opened.request_event, opened.host, INFINITE) != Wait_Result::kArrived)
       ExitProcess(kExitHostEnded);
     Request* request = &opened.channel->request;
