@@ -83,6 +83,12 @@ inline void Publish(unsigned* number, unsigned value, const unsigned* peer_sleep
 inline Wait_Result Wait_For(const Clock& clock, Spin_History* history, const unsigned* number,
                             unsigned expected, unsigned* sleeping, HANDLE event, HANDLE peer,
                             DWORD timeout_ms) {
+#ifdef NFCINIT_BRIDGE_SPIN_ALWAYS
+  // The benchmark's build of the bridge as it was before its spin adapted
+  // (bridge/CMakeLists.txt): every wait spins the whole length first.
+  Spin_History always;
+  history = &always;
+#endif
   return Hand_Off<Windows_System>::Wait_For(clock, history, number, expected, sleeping, event,
                                             peer, timeout_ms);
 }
