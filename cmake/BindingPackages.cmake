@@ -36,7 +36,7 @@ set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 if(NFCINIT_MCS AND NFCINIT_PACKAGING_PYTHON)
   # The assembly: the binding's sources and its version, from nfcinit.h.
   file(GLOB binding_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bindings/dotnet/*.cs)
-  set(assembly_info ${work}/AssemblyInfo.cs)
+  set(assembly_info ${CMAKE_BINARY_DIR}/bindings/dotnet/AssemblyInfo.cs)
   file(CONFIGURE OUTPUT ${assembly_info} CONTENT [[
 // Written by cmake/BindingPackages.cmake from the version of nfcinit.h.
 using System.Reflection;
