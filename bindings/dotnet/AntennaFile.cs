@@ -14,7 +14,10 @@ namespace Nfcinit
 {
     static class AntennaFile
     {
+        // Written from include/nfcinit_loader.h (docs/testing.md says how).
+        // generated:begin antenna-variable-csharp
         public const string Variable = "NFCINIT_ANTENNA";
+        // generated:end antenna-variable-csharp
         const string Name = "ANTINTERFACE.DLL";
         const int LoadWithAlteredSearchPath = 0x00000008;
 

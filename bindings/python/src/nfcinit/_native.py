@@ -186,7 +186,11 @@ def bind_bridge_error(library: ctypes.CDLL, path: str) -> Callable[[], str]:
     return reason
 
 
+# The environment variable that names the module's own ANTINTERFACE.DLL,
+# written from include/nfcinit_loader.h (docs/testing.md says how).
+# generated:begin antenna-variable-python
 ANTENNA_VARIABLE = "NFCINIT_ANTENNA"
+# generated:end antenna-variable-python
 
 
 def _examine(path: str) -> Optional[str]:
