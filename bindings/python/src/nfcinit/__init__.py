@@ -8,8 +8,9 @@ are checked before the call: values 0 to 255, data as bytes of at most
 204 (Find_Target) or 208 (DEP_REQ) bytes.  A 64-bit Python loads
 nfcinit64.dll, which runs them in nfcinit.dll through its 32-bit helper
 (docs/bridge.md); when a call did not get there, TransferFailed says why.
+Installed from a wheel, the package holds the DLL of its architecture.
 
-    with Nfcinit("nfcinit.dll") as nfc:
+    with Nfcinit(antenna="C:/Module/ANTINTERFACE.DLL") as nfc:
         status = nfc.find_target(0, 0, 0, 0, 0, 0, 0, 0)
         status, reply = nfc.target()
 """
