@@ -68,14 +68,15 @@ inline unsigned Next_Random(unsigned* state) {
 // row's operation (or of its baseline) and returns how many did not give
 // 0; now() is the time in nanoseconds.  Adds the failures to *failures.
 template <typename Batch, typename Now>
-std::vector<Row_Rounds> Run_Rounds(const std::vector<Row>& rows, int rounds, int calls,
-                                   Batch batch, Now now, int* failures) {
+std::vector<Row_Rounds> Run_Rounds(const std::vector<Row>& rows, int rounds, int calls, Batch batch,
+                                   Now now, int* failures) {
   std::vector<Row_Rounds> figures(rows.size());
   std::vector<size_t> order(rows.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   unsigned state = static_cast<unsigned>(now()) | 1u;
   for (int round = 0; round < rounds; ++round) {
-    for (size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[Next_Random(&state) % i]);
+    for (size_t i = order.size(); i > 1; --i)
+      std::swap(order[i - 1], order[Next_Random(&state) % i]);
     for (const size_t index : order) {
       const Row& row = rows[index];
       Set_Up(row.op, row.data_bytes);
@@ -108,7 +109,8 @@ inline void Print_Rounds(const char* what, const char* operation_heading,
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
     const double ratio = Median_Of(figures[i].ratios);
-    const auto [low, high] = std::minmax_element(figures[i].ratios.begin(), figures[i].ratios.end());
+    const auto [low, high] =
+        std::minmax_element(figures[i].ratios.begin(), figures[i].ratios.end());
     const double target = Target_Of(row);
     const bool met = ratio <= target;
     std::printf("| %s | %d | %.1f | %.1f | %.2f | %.2f-%.2f | <= %.1f %s |\n",
@@ -122,11 +124,13 @@ inline void Print_Rounds(const char* what, const char* operation_heading,
       missed += text;
     }
   }
-  std::printf("\n%s: %s\n", what,
-              missed.empty() ? "every time target met" : ("time targets MISSED: " + missed).c_str());
-  std::printf("(median of %d rounds of %d calls a batch, each operation's batch beside its "
-              "baseline's, in random order)\n",
-              rounds, calls);
+  std::printf(
+      "\n%s: %s\n", what,
+      missed.empty() ? "every time target met" : ("time targets MISSED: " + missed).c_str());
+  std::printf(
+      "(median of %d rounds of %d calls a batch, each operation's batch beside its "
+      "baseline's, in random order)\n",
+      rounds, calls);
 }
 
 #endif

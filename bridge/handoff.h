@@ -89,8 +89,8 @@ inline Wait_Result Wait_For(const Clock& clock, Spin_History* history, const uns
   Spin_History always;
   history = &always;
 #endif
-  return Hand_Off<Windows_System>::Wait_For(clock, history, number, expected, sleeping, event,
-                                            peer, timeout_ms);
+  return Hand_Off<Windows_System>::Wait_For(clock, history, number, expected, sleeping, event, peer,
+                                            timeout_ms);
 }
 
 // A wait that is long by its nature (the helper's start): it blocks at once.

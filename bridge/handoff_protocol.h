@@ -104,9 +104,9 @@ struct Clock {
 struct Spin_History {
   enum : unsigned { kHalvingsToBlock = 4, kLongestTryGap = 64 };
 
-  unsigned halvings = 0;     // kHalvingsToBlock: blocking at once
-  unsigned try_gap = 1;      // waits between two tries, while blocking at once
-  unsigned until_try = 0;    // waits blocked at once before the next try
+  unsigned halvings = 0;   // kHalvingsToBlock: blocking at once
+  unsigned try_gap = 1;    // waits between two tries, while blocking at once
+  unsigned until_try = 0;  // waits blocked at once before the next try
 
   // The next wait's spin in ticks, of longest.
   long long Spin_Ticks(long long longest) const {
@@ -172,9 +172,9 @@ struct Hand_Off {
       System::Pause();
     }
     if (!started) start = System::Now();
-    const Wait_Result result = Block_For(clock, number, expected, sleeping, event, peer,
-                                         timeout_ms, start + clock.ticks_per_millisecond *
-                                                                 static_cast<long long>(timeout_ms));
+    const Wait_Result result =
+        Block_For(clock, number, expected, sleeping, event, peer, timeout_ms,
+                  start + clock.ticks_per_millisecond * static_cast<long long>(timeout_ms));
     if (history != nullptr && result == Wait_Result::kArrived)
       history->Learn(System::Now() - start <= clock.spin_ticks);
     return result;
@@ -188,9 +188,9 @@ struct Hand_Off {
       System::Store(sleeping, 1);
       Woken woken = Woken::kEvent;
       if (System::Load(number) != expected)
-        woken = System::Block(event, peer,
-                              timeout_ms == kNoTimeout ? kNoTimeout
-                                                       : clock.Until(deadline, System::Now()));
+        woken = System::Block(
+            event, peer,
+            timeout_ms == kNoTimeout ? kNoTimeout : clock.Until(deadline, System::Now()));
       System::Store(sleeping, 0);
       if (System::Load(number) == expected) break;
       if (woken == Woken::kPeerEnded) return Wait_Result::kPeerEnded;

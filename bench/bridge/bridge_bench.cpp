@@ -72,12 +72,12 @@ const char* const kOperations[] = {"Find_Target", "Target",  "DEP_REQ",
 
 struct Options {
   int rounds = 5;
-  int calls = 20000;         // back to back, per operation and per bare hand-off
-  int batch = 100;           // calls a batch, for the p50 of calls back to back
-  int delay_calls = 300;     // per operation at delay=1, and round trips after Sleep(1)
-  int delay10_calls = 30;    // at delay=10
-  int paced_calls = 20;      // one every 50 ms
-  int warm_calls = 130;      // before a processor time is taken: the histories settle
+  int calls = 20000;       // back to back, per operation and per bare hand-off
+  int batch = 100;         // calls a batch, for the p50 of calls back to back
+  int delay_calls = 300;   // per operation at delay=1, and round trips after Sleep(1)
+  int delay10_calls = 30;  // at delay=10
+  int paced_calls = 20;    // one every 50 ms
+  int warm_calls = 130;    // before a processor time is taken: the histories settle
   int idle_ms = 1000;
 };
 
@@ -241,8 +241,8 @@ class Partner {
                                   sizeof(Handoff_Rounds), nullptr);
     to_partner_ = CreateEventA(&inherit, FALSE, FALSE, nullptr);
     to_asker_ = CreateEventA(&inherit, FALSE, FALSE, nullptr);
-    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self_, 0,
-                    TRUE, DUPLICATE_SAME_ACCESS);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self_, 0, TRUE,
+                    DUPLICATE_SAME_ACCESS);
     if (section_ == nullptr || to_partner_ == nullptr || to_asker_ == nullptr) return;
     shared_ = static_cast<Handoff_Rounds*>(
         MapViewOfFile(section_, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(Handoff_Rounds)));
@@ -254,8 +254,8 @@ class Partner {
       line += " " + std::to_string(reinterpret_cast<ULONG_PTR>(handle));
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &started_))
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &started_))
       return;
     running_ = true;
     // Enough round trips that the histories settle (a few at 10 ms).
@@ -344,8 +344,7 @@ std::string Pace_Word(int pace) { return pace == 0 ? "" : " after " + std::to_st
 // Sleep(pace): its p50 and p99 ("bare <kind>[ after <pace>] p50"...), and
 // for all but the spin for ever its processor time a round trip, both
 // processes ("... processor") and the wineserver's ("... server").
-bool Bare(Samples* samples, Hand_Off_Kind kind, int pace, const Options& options,
-          unsigned server) {
+bool Bare(Samples* samples, Hand_Off_Kind kind, int pace, const Options& options, unsigned server) {
   // Spinning back to back: on the processors the bridge is measured on.
   const bool pin = processors.pinned() && pace == 0 && kind != Hand_Off_Kind::kEvent;
   if (pin) Run_On(processors.peer);
@@ -356,7 +355,7 @@ bool Bare(Samples* samples, Hand_Off_Kind kind, int pace, const Options& options
   } unpin;
   if (!partner.running()) return false;
   const std::string name = std::string("bare ") + Kind_Word(kind) + Pace_Word(pace);
-  const int calls = pace == 0    ? options.calls
+  const int calls = pace == 0   ? options.calls
                     : pace == 1 ? options.delay_calls
                                 : options.delay10_calls;
   bool answered = true;
@@ -411,9 +410,9 @@ bool Side_By_Side(Samples* samples, const Options& options, unsigned) {
   Nfcinit_Dll now;
   Nfcinit_Dll before;
   const std::string folder = This_Folder();
-  bool made = Nfcinit_Load(&now, (folder + "sim64\\nfcinit64.dll").c_str()) == NFCINIT_LOAD_OK &&
-              Nfcinit_Load(&before, (folder + "sim64-always\\nfcinit64.dll").c_str()) ==
-                  NFCINIT_LOAD_OK;
+  bool made =
+      Nfcinit_Load(&now, (folder + "sim64\\nfcinit64.dll").c_str()) == NFCINIT_LOAD_OK &&
+      Nfcinit_Load(&before, (folder + "sim64-always\\nfcinit64.dll").c_str()) == NFCINIT_LOAD_OK;
   std::vector<double> times[2];
   std::vector<double> differences;
   int operation = 0;
@@ -620,13 +619,16 @@ std::vector<double> Over(const std::vector<double>& a, const std::vector<double>
 }
 
 bool Readable(const std::vector<double>& values) {
-  return !values.empty() && std::none_of(values.begin(), values.end(), [](double v) { return v < 0; });
+  return !values.empty() &&
+         std::none_of(values.begin(), values.end(), [](double v) { return v < 0; });
 }
 
 class Report {
  public:
   explicit Report(const Samples& samples) : samples_(samples) {}
-  const std::vector<double>& operator[](const std::string& name) const { return Get(samples_, name); }
+  const std::vector<double>& operator[](const std::string& name) const {
+    return Get(samples_, name);
+  }
 
   // "met" or "MISSED", with the row's name added to those missed.
   const char* Verdict(bool met, const std::string& what) {
@@ -665,8 +667,10 @@ void Print_Bare(const Report& r) {
       "both processes | wineserver us |\n");
   std::printf("|---|---:|---:|---:|---:|\n");
   const std::vector<double> fixed = Median_Of_Operations(r, "b2b ", " bare");
-  std::printf("| the bridge's hand-off, spinning first, always (beside the bridge's calls) | %s | - | - | - |\n",
-              Spread(fixed, 2).c_str());
+  std::printf(
+      "| the bridge's hand-off, spinning first, always (beside the bridge's calls) | %s | - | - | "
+      "- |\n",
+      Spread(fixed, 2).c_str());
   const struct {
     const char* name;
     const char* label;
@@ -682,10 +686,10 @@ void Print_Bare(const Report& r) {
   for (const auto& row : rows) {
     const std::string name = row.name;
     const bool slow = name.find("after") != std::string::npos;
-    std::printf("| %s | %s | %s | %s | %s |\n", row.label,
-                Spread(r[name + " p50"], slow ? 0 : 2).c_str(),
-                Spread(r[name + " p99"], slow ? 0 : 1).c_str(),
-                Or_Dash(r[name + " processor"], 1).c_str(), Or_Dash(r[name + " server"], 1).c_str());
+    std::printf(
+        "| %s | %s | %s | %s | %s |\n", row.label, Spread(r[name + " p50"], slow ? 0 : 2).c_str(),
+        Spread(r[name + " p99"], slow ? 0 : 1).c_str(), Or_Dash(r[name + " processor"], 1).c_str(),
+        Or_Dash(r[name + " server"], 1).c_str());
   }
   for (const char* pace : {"1", "10"})
     std::printf("| Sleep(%s) alone, one process | %s | %s | %s | - |\n", pace,
@@ -733,8 +737,8 @@ void Print_Processor(Report* r) {
       {"no-op antenna, back to back", "noop32 back", "noop64 back", "always64 back", 0, false},
       {"`delay=1`, back to back", "sim32 back", "sim64 back", "simalways64 back", 1, true},
       {"`delay=10`, back to back", "slow32 back", "slow64 back", "slowalways64 back", 10, true},
-      {"no-op antenna, one call every 50 ms", "noop32 paced", "noop64 paced", "always64 paced",
-       0, false},
+      {"no-op antenna, one call every 50 ms", "noop32 paced", "noop64 paced", "always64 paced", 0,
+       false},
   };
   for (const auto& row : rows) {
     const std::string in = row.in;
@@ -758,16 +762,16 @@ void Print_Processor(Report* r) {
       paced = Spread(Over(added, bare), 2);
     }
     const bool servers = Readable((*r)[in + " server"]) && Readable((*r)[through + " server"]);
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s, %s | %s |\n", row.label,
-                Spread((*r)[in + " host"], 1).c_str(), Spread(bridge, 1).c_str(),
-                Spread((*r)[through + " helper"], 1).c_str(), Spread(added, 1).c_str(),
-                Spread(ratio, 2).c_str(), target.c_str(), paced.c_str(), Spread(old, 1).c_str(),
-                Spread(Minus(old, (*r)[in + " host"]), 1).c_str(),
-                servers ? (Spread((*r)[in + " server"], 1) + ", " +
-                           Spread((*r)[through + " server"], 1) + ", " +
-                           Spread((*r)[before + " server"], 1))
-                              .c_str()
-                        : "-");
+    std::printf(
+        "| %s | %s | %s | %s | %s | %s | %s | %s | %s, %s | %s |\n", row.label,
+        Spread((*r)[in + " host"], 1).c_str(), Spread(bridge, 1).c_str(),
+        Spread((*r)[through + " helper"], 1).c_str(), Spread(added, 1).c_str(),
+        Spread(ratio, 2).c_str(), target.c_str(), paced.c_str(), Spread(old, 1).c_str(),
+        Spread(Minus(old, (*r)[in + " host"]), 1).c_str(),
+        servers ? (Spread((*r)[in + " server"], 1) + ", " + Spread((*r)[through + " server"], 1) +
+                   ", " + Spread((*r)[before + " server"], 1))
+                      .c_str()
+                : "-");
   }
   // Idle, the target is the helper's: a host of Wine's wakes now and
   // then in Sleep, with nfcinit.dll as with nfcinit64.dll.
@@ -814,10 +818,10 @@ void Print_Delay(Report* r) {
   std::printf(
       "| the session's operations in turn | %s | %s | %s | <= 0 in a round at least %s | %s | %s "
       "|\n\n",
-              Spread((*r)["side now"], 1).c_str(), Spread((*r)["side before"], 1).c_str(),
-              Spread(difference, 1).c_str(), r->Verdict(met, "time at delay=1 against before"),
-              Spread(Minus((*r)["bare fixed after 1 p50"], (*r)["sleep 1 p50"]), 0).c_str(),
-              Spread(Minus((*r)["bare adaptive after 1 p50"], (*r)["sleep 1 p50"]), 0).c_str());
+      Spread((*r)["side now"], 1).c_str(), Spread((*r)["side before"], 1).c_str(),
+      Spread(difference, 1).c_str(), r->Verdict(met, "time at delay=1 against before"),
+      Spread(Minus((*r)["bare fixed after 1 p50"], (*r)["sleep 1 p50"]), 0).c_str(),
+      Spread(Minus((*r)["bare adaptive after 1 p50"], (*r)["sleep 1 p50"]), 0).c_str());
 }
 
 }  // namespace
@@ -874,9 +878,10 @@ int main(int argc, char** argv) {
   Print_Back_To_Back(&report);
   Print_Processor(&report);
   Print_Delay(&report);
-  std::printf("%s\n", report.missed().empty()
-                          ? "bridge under 64-bit Wine: every target met"
-                          : ("bridge under 64-bit Wine: targets MISSED: " + report.missed()).c_str());
+  std::printf("%s\n",
+              report.missed().empty()
+                  ? "bridge under 64-bit Wine: every target met"
+                  : ("bridge under 64-bit Wine: targets MISSED: " + report.missed()).c_str());
   std::printf(
       "(median of %d rounds, lowest-highest in brackets; a round: %d back-to-back calls of each "
       "operation and round trips of each bare hand-off, the p50 over batches of %d; %d calls of "

@@ -93,10 +93,9 @@ int main(int argc, char** argv) {
   }
   if (argc < 2) return 1;
   Call(0);  // starts the helper of a 64-bit host
-  const processor_time::Meter meter(
-      {processor_time::Find({argv[1]}, 1),
-       sizeof(void*) == 8 ? processor_time::Find({Helper_Path()}) : 0,
-       processor_time::Wineserver()});
+  const processor_time::Meter meter({processor_time::Find({argv[1]}, 1),
+                                     sizeof(void*) == 8 ? processor_time::Find({Helper_Path()}) : 0,
+                                     processor_time::Wineserver()});
   for (int at = 2; at < argc; ++at) {
     if (std::strcmp(argv[at], "latency") == 0 && at + 2 < argc) {
       const int calls = std::max(1, Number(argv, at + 1));

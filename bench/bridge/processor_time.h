@@ -39,7 +39,8 @@ inline std::vector<std::string> Entries(const std::string& folder) {
   const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do
-    if (std::isdigit(static_cast<unsigned char>(found.cFileName[0]))) names.push_back(found.cFileName);
+    if (std::isdigit(static_cast<unsigned char>(found.cFileName[0])))
+      names.push_back(found.cFileName);
   while (FindNextFileA(search, &found));
   FindClose(search);
   return names;
@@ -135,7 +136,8 @@ class Meter {
     std::vector<long long> spent;
     for (size_t p = 0; p < pids_.size(); ++p) {
       const long long difference = Difference(before[p], after[p]);
-      spent.push_back(difference < 0 ? -1 : std::max(0LL, difference - std::max(0LL, overhead_[p])));
+      spent.push_back(difference < 0 ? -1
+                                     : std::max(0LL, difference - std::max(0LL, overhead_[p])));
     }
     return spent;
   }

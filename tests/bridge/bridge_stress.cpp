@@ -69,8 +69,8 @@ void Take(unsigned microseconds) {
 }
 
 enum Stretch { kBackToBack, kSlowModule, kSlowHost, kMixed, kStretches };
-const char* const kStretchNames[] = {"back to back", "with the module slow",
-                                     "with the host slow", "mixed call by call"};
+const char* const kStretchNames[] = {"back to back", "with the module slow", "with the host slow",
+                                     "mixed call by call"};
 
 }  // namespace
 
@@ -119,8 +119,7 @@ int main(int argc, char** argv) {
     if (result != status || took > kSlowestCallMs) {
       if (++failures <= 10)
         std::printf("call %d (%s, module %u us, host %u us): %d in %.0f ms, not %d (%s)\n", call,
-                    kStretchNames[stretch], module, host, result, took, status,
-                    dll.Bridge_Error());
+                    kStretchNames[stretch], module, host, result, took, status, dll.Bridge_Error());
     }
   }
   Nfcinit_Unload(&dll);

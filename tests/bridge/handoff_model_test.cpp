@@ -214,8 +214,7 @@ class Model {
     const int other = 1 - self;
     state_[self] = kBlocked;
     blocked_on_[self] = event;
-    if (state_[other] != kRunnable)
-      Fail("lost wake-up: both sides are blocked for ever");
+    if (state_[other] != kRunnable) Fail("lost wake-up: both sides are blocked for ever");
     Switch(other);
   }
 
@@ -367,8 +366,7 @@ Outcome Explore(int calls, int preemptions, const Spin_History& host_start,
       for (int call = 1; call <= calls; ++call) {
         const unsigned number = static_cast<unsigned>(call);
         Model_System::Store(&channel.request, number);
-        Protocol::Publish(&channel.request_number, number, &channel.helper_sleeping,
-                          kRequestEvent);
+        Protocol::Publish(&channel.request_number, number, &channel.helper_sleeping, kRequestEvent);
         const Wait_Result waited =
             Protocol::Wait_For(clock, &host_history, &channel.reply_number, number,
                                &channel.host_sleeping, kReplyEvent, kHelper, 10000);
@@ -402,8 +400,7 @@ Outcome Explore(int calls, int preemptions, const Spin_History& host_start,
     ++*executions;
     seen.stale_sets += execution.stale_sets;
     seen.blocks += execution.blocks;
-    if (!ran || !wrong.empty())
-      return {ran ? wrong : execution.failure(), execution.trace(), 0, 0};
+    if (!ran || !wrong.empty()) return {ran ? wrong : execution.failure(), execution.trace(), 0, 0};
   } while (schedules.Next());
   return seen;
 }
