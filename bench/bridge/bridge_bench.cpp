@@ -72,12 +72,16 @@ const char* const kOperations[] = {"Find_Target", "Target",  "DEP_REQ",
 
 struct Options {
   int rounds = 5;
-  int calls = 20000;       // back to back, per operation and per bare hand-off
-  int batch = 100;         // calls a batch, for the p50 of calls back to back
-  int delay_calls = 300;   // per operation at delay=1, and round trips after Sleep(1)
-  int delay10_calls = 30;  // at delay=10
-  int paced_calls = 20;    // one every 50 ms
-  int warm_calls = 130;    // before a processor time is taken: the histories settle
+  int calls = 20000;      // back to back, per operation and per bare hand-off
+  int batch = 100;        // calls a batch, for the p50 of calls back to back
+  int delay_calls = 300;  // per operation at delay=1, and round trips after Sleep(1)
+  // Processor time is what a few wake-ups cost, each of which moves with
+  // what else ran meanwhile: three times as many calls at delay=1, and a
+  // third as many at delay=10 (and round trips after Sleep(10)).
+  int delay_processor_calls = 900;
+  int delay10_calls = 100;
+  int paced_calls = 20;  // one every 50 ms
+  int warm_calls = 130;  // before a processor time is taken: the histories settle
   int idle_ms = 1000;
 };
 
@@ -566,18 +570,20 @@ const Step kSteps[] = {
                    {"back", "paced"});
     },
     [](Samples* s, const Options& o, unsigned) {
-      return Calls(s, "sim32", "sim32\\call_bench32.exe", "delay=1",
-                   Latency_Phase(o.delay_calls, 1) + Processor_Phases(o, o.delay_calls, 0),
-                   {"back"});
+      return Calls(
+          s, "sim32", "sim32\\call_bench32.exe", "delay=1",
+          Latency_Phase(o.delay_calls, 1) + Processor_Phases(o, o.delay_processor_calls, 0),
+          {"back"});
     },
     [](Samples* s, const Options& o, unsigned) {
-      return Calls(s, "sim64", "sim64\\call_bench64.exe", "delay=1",
-                   Latency_Phase(o.delay_calls, 1) + Processor_Phases(o, o.delay_calls, 0),
-                   {"back"});
+      return Calls(
+          s, "sim64", "sim64\\call_bench64.exe", "delay=1",
+          Latency_Phase(o.delay_calls, 1) + Processor_Phases(o, o.delay_processor_calls, 0),
+          {"back"});
     },
     [](Samples* s, const Options& o, unsigned) {
       return Calls(s, "simalways64", "sim64-always\\call_bench64.exe", "delay=1",
-                   Processor_Phases(o, o.delay_calls, 0), {"back"});
+                   Processor_Phases(o, o.delay_processor_calls, 0), {"back"});
     },
     [](Samples* s, const Options& o, unsigned) {
       return Calls(s, "slow32", "sim32\\call_bench32.exe", "delay=10",
@@ -831,7 +837,8 @@ int main(int argc, char** argv) {
   options.rounds = Argument(argc, argv, "--rounds", options.rounds);
   options.calls = Argument(argc, argv, "--calls", options.calls);
   options.delay_calls = Argument(argc, argv, "--delay-calls", options.delay_calls);
-  options.delay10_calls = std::max(1, options.delay_calls / 10);
+  options.delay_processor_calls = 3 * options.delay_calls;
+  options.delay10_calls = std::max(1, options.delay_calls / 3);
   options.paced_calls = Argument(argc, argv, "--paced-calls", options.paced_calls);
   options.warm_calls = Argument(argc, argv, "--warm-calls", options.warm_calls);
   options.idle_ms = Argument(argc, argv, "--idle-ms", options.idle_ms);
@@ -889,7 +896,7 @@ int main(int argc, char** argv) {
       "%d at delay=1, %d at delay=10 and %d 50 ms apart, after %d that settle the spin "
       "histories, and %d ms idle; back to back %s)\n",
       options.rounds, options.calls, options.batch, options.delay_calls, options.calls,
-      options.delay_calls, options.delay10_calls, options.paced_calls, options.warm_calls,
+      options.delay_processor_calls, options.delay10_calls, options.paced_calls, options.warm_calls,
       options.idle_ms, pinned.c_str());
   return 0;
 }
