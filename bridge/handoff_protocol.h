@@ -102,7 +102,7 @@ struct Clock {
 // longest spin in kLongestTryGap waits.  Plain fields, so that a global one
 // needs no constructor.
 struct Spin_History {
-  enum : unsigned { kHalvingsToBlock = 4, kLongestTryGap = 64 };
+  enum : unsigned { kHalvingsToBlock = 4, kLongestTryGap = 256 };
 
   unsigned halvings = 0;   // kHalvingsToBlock: blocking at once
   unsigned try_gap = 1;    // waits between two tries, while blocking at once
