@@ -98,6 +98,7 @@ struct Request {
 };
 
 struct Reply {
+  unsigned taken;                  // the number of the request the helper has begun to run
   int result;                      // the operation's result
   unsigned char out[kBufferSize];  // Target's copy: the reply, as long as its first byte says
 };
@@ -109,7 +110,7 @@ struct Channel {
 };
 
 static_assert(sizeof(Header) == 32 + kReasonSize, "the header is the same in every version");
-static_assert(sizeof(Request) == 276 && sizeof(Reply) == 260,
+static_assert(sizeof(Request) == 276 && sizeof(Reply) == 264,
               "both images see the same layout, with no pointer-sized field");
 static_assert(sizeof(Channel) <= kSectionSize, "the channel fits the section");
 

@@ -153,6 +153,9 @@ void Answer_Start(const Opened_Channel& opened, Helper_State state) {
     if (Wait_For(clock, &header.request_number, number, &header.helper_sleeping,
                  opened.request_event, opened.host, INFINITE) != Wait_Result::kArrived)
       ExitProcess(kExitHostEnded);
+    // Said before anything is run, so that the host can tell a helper that
+    // ended during a call from one that had ended before it took it.
+    Store(&opened.channel->reply.taken, number);
     Request* request = &opened.channel->request;
     if (request->operation == kQuit) ExitProcess(kExitQuit);
     if (!Run(dll, request, &opened.channel->reply)) ExitProcess(kExitBadRequest);

@@ -8,6 +8,8 @@
 //               misbehaving antenna never returns from it), and while the
 //               helper is inside it, "helper PID" and the end of this
 //               process (exit code 7), with no chance to clean up
+//   kill        ends this process's helper (exit code 9) while it waits for
+//               the next call, and waits until it has ended
 //   ended:PID   whether process PID (a helper) ends within 5 s; if not,
 //               it is ended here
 //   children:N  nfcinit64.dll loaded, a Find_Target (which starts a helper)
@@ -91,6 +93,16 @@ bool Die_During_Call() {
   std::fflush(stdout);
   TerminateProcess(GetCurrentProcess(), 7);
   return false;
+}
+
+bool Kill_Helper(bool* passed) {
+  HANDLE helper = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, Helper_Id());
+  const bool killed = helper != nullptr && TerminateProcess(helper, 9) != 0 &&
+                      WaitForSingleObject(helper, 5000) == WAIT_OBJECT_0;
+  if (helper != nullptr) CloseHandle(helper);
+  std::printf("%s\n", killed ? "helper killed" : "no helper to kill");
+  *passed &= killed;
+  return true;
 }
 
 bool Wait_Ended(const char* pid_text, bool* passed) {
@@ -276,6 +288,7 @@ bool Own_Step(const char* word, bool* passed) {
   if (std::strcmp(word, "forged") == 0) return Forged_Starts(passed);
   if (std::strncmp(word, "children:", 9) == 0) return Restart_Beside_Children(word + 9, passed);
   if (std::strcmp(word, "die") == 0) return Die_During_Call();
+  if (std::strcmp(word, "kill") == 0) return Kill_Helper(passed);
   if (std::strncmp(word, "ended:", 6) == 0) return Wait_Ended(word + 6, passed);
   return Overlap(word, passed);
 }
