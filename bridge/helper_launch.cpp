@@ -71,6 +71,23 @@ bool Find_Helper(HMODULE module) {
     return false;
   }
   for (unsigned i = 0; i < name_length; ++i) helper_path[folder_end + i] = kHelperName[i];
+  // The helper's nfcinit_loader.h loads nfcinit.dll beside it by a path of
+  // fewer characters, and Windows would not start it from a longer one
+  // anyway: said before anything is tried, with the path last (the
+  // reason may be cut there).
+  const unsigned path_length = folder_end + name_length - 1;
+  if (path_length >= MAX_PATH) {
+    Begin_Error()
+        .Add("nfcinit-bridge32.exe cannot start from a path of ")
+        .Add_Number(path_length)
+        .Add(" characters, past the ")
+        .Add_Number(MAX_PATH - 1)
+        .Add(
+            " Windows allows (MAX_PATH): put nfcinit64.dll and its files in a folder with a "
+            "shorter path: ")
+        .Add_Wide(helper_path);
+    return false;
+  }
   return true;
 }
 

@@ -10,6 +10,10 @@
 //               process (exit code 7), with no chance to clean up
 //   kill        ends this process's helper (exit code 9) while it waits for
 //               the next call, and waits until it has ended
+//   far:FOLDER  a Find_Target of the nfcinit64.dll in FOLDER (below the
+//               working folder, whatever the length of its path: loaded
+//               by its \\?\ path), with its line as session_steps.h
+//               prints it
 //   ended:PID   whether process PID (a helper) ends within 5 s; if not,
 //               it is ended here
 //   children:N  nfcinit64.dll loaded, a Find_Target (which starts a helper)
@@ -284,7 +288,34 @@ bool Forged_Starts(bool* passed) {
   return true;
 }
 
+bool Far_Call(const char* folder, bool* passed) {
+  wchar_t relative[4096];
+  wchar_t full[4096];
+  std::swprintf(relative, sizeof relative / sizeof relative[0], L"%hs\\nfcinit64.dll", folder);
+  const DWORD length = GetFullPathNameW(relative, sizeof full / sizeof full[0], full, nullptr);
+  const std::wstring path = L"\\\\?\\" + std::wstring(full, length);
+  HMODULE module = LoadLibraryW(path.c_str());
+  // (Through a function type of no arguments: FARPROC's is another.)
+  using Function = void (*)();
+  const auto find_target = reinterpret_cast<decltype(dll.Find_Target)>(
+      reinterpret_cast<Function>(GetProcAddress(module, NFCINIT_FIND_TARGET_EXPORT)));
+  const auto bridge_error = reinterpret_cast<decltype(dll.Bridge_Error)>(
+      reinterpret_cast<Function>(GetProcAddress(module, NFCINIT_BRIDGE_ERROR_EXPORT)));
+  if (find_target == nullptr || bridge_error == nullptr) {
+    std::printf("nfcinit64.dll did not load from %ls (Windows error %lu)\n", path.c_str(),
+                GetLastError());
+    *passed = false;
+    return true;
+  }
+  const int result = find_target(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  std::printf("Find_Target: %d (%s)\n", result, bridge_error());
+  *passed &= result == 0;
+  FreeLibrary(module);
+  return true;
+}
+
 bool Own_Step(const char* word, bool* passed) {
+  if (std::strncmp(word, "far:", 4) == 0) return Far_Call(word + 4, passed);
   if (std::strcmp(word, "forged") == 0) return Forged_Starts(passed);
   if (std::strncmp(word, "children:", 9) == 0) return Restart_Beside_Children(word + 9, passed);
   if (std::strcmp(word, "die") == 0) return Die_During_Call();
