@@ -2,8 +2,8 @@
 // the steps of session_steps.h, and some of its own:
 //   overlap     a Find_Target on a second thread, and while it runs (the
 //               module answers slowly: NFCINIT_SIM=delay=300) a DSL_REQ
-//               here, which must fail at once, as overlapping calls do in
-//               nfcinit.dll
+//               and then a WUP_REQ here, which must each fail at once, as
+//               overlapping calls do in nfcinit.dll
 //   die         a DSL_REQ with handle 15 on a second thread (the
 //               misbehaving antenna never returns from it), and while the
 //               helper is inside it, "helper PID" and the end of this
@@ -64,13 +64,24 @@ bool Overlap(const char* word, bool* passed) {
     first_done = true;
   });
   Sleep(100);
-  const int second = dll.DSL_REQ(0);
-  const bool at_once = !first_done;
-  std::printf("overlapping DSL_REQ: %d%s (%s)\n", second,
-              at_once ? " at once" : " only after the first", dll.Bridge_Error());
+  // Two in a row: the one refused must leave the running call's claim on
+  // the channel as it was.
+  struct Overlapping {
+    const char* name;
+    int (*call)();
+  };
+  const Overlapping overlapping[] = {{"DSL_REQ", [] { return dll.DSL_REQ(0); }},
+                                     {"WUP_REQ", [] { return dll.WUP_REQ(0); }}};
+  for (const Overlapping& call : overlapping) {
+    const int result = call.call();
+    const bool at_once = !first_done;
+    std::printf("overlapping %s: %d%s (%s)\n", call.name, result,
+                at_once ? " at once" : " only after the first", dll.Bridge_Error());
+    *passed &= result == NFCINIT_FAILED && at_once;
+  }
   running.join();
   std::printf("Find_Target: %d\n", first);
-  *passed &= first == 0 && second == NFCINIT_FAILED && at_once;
+  *passed &= first == 0;
   return true;
 }
 
