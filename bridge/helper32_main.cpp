@@ -1,8 +1,8 @@
 // nfcinit-bridge32.exe: the 32-bit process in which a 64-bit host's calls
 // run.  nfcinit64.dll starts it naming the channel (channel.h); it takes
 // the channel's handles from its host and checks them before it uses any
-// of them, loads nfcinit.dll
-// (and so ANTINTERFACE.DLL) from its own folder by full path through
+// of them (helper32_channel.h), loads nfcinit.dll (and so
+// ANTINTERFACE.DLL) from its own folder by full path through
 // nfcinit_loader.h, answers the start request, and then runs each request
 // in nfcinit.dll until the host asks it to end or ends itself.  It has no
 // window and no console, and no C runtime (/entry:Helper_Main).
@@ -11,76 +11,13 @@
 #include "channel.h"
 #include "handoff.h"
 #include "helper32_arguments.h"
+#include "helper32_channel.h"
 #include "nfcinit_loader.h"
 #include "text_line.h"
 
 namespace {
 
 using namespace nfcinit_bridge;
-
-struct Opened_Channel {
-  Channel* channel;
-  HANDLE request_event;
-  HANDLE reply_event;
-  HANDLE host;
-};
-
-HANDLE As_Handle(unsigned value) {
-  return reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
-      static_cast<ULONG_PTR>(value));
-}
-
-// The host's handle value, taken into this process with access and not
-// inheritable, so that nothing this process starts gets it; null when the
-// host has no such handle, or not one that allows it.
-HANDLE Take(HANDLE host, unsigned value, DWORD access) {
-  HANDLE taken = nullptr;
-  if (DuplicateHandle(host, As_Handle(value), GetCurrentProcess(), &taken, access, FALSE, 0) == 0)
-    return nullptr;
-  return taken;
-}
-
-// The host: another process, still running, opened just long enough to
-// take the channel's handles from it; kept only as something to wait on.
-HANDLE Open_Host(unsigned id, const Handed_Handles& handed, HANDLE* section,
-                 Opened_Channel* opened) {
-  if (id == GetCurrentProcessId()) return nullptr;
-  HANDLE host = OpenProcess(PROCESS_DUP_HANDLE | SYNCHRONIZE, FALSE, id);
-  if (host == nullptr) return nullptr;
-  if (WaitForSingleObject(host, 0) == WAIT_TIMEOUT) {
-    *section = Take(host, handed.section, FILE_MAP_READ | FILE_MAP_WRITE);
-    opened->request_event = Take(host, handed.request_event, SYNCHRONIZE | EVENT_MODIFY_STATE);
-    opened->reply_event = Take(host, handed.reply_event, SYNCHRONIZE | EVENT_MODIFY_STATE);
-  }
-  // The right to take its handles goes before anything else is loaded here.
-  HANDLE waitable = nullptr;
-  if (DuplicateHandle(GetCurrentProcess(), host, GetCurrentProcess(), &waitable, SYNCHRONIZE, FALSE,
-                      DUPLICATE_CLOSE_SOURCE) == 0)
-    return nullptr;
-  return waitable;
-}
-
-// What was handed must be the host's channel: a live process other than
-// this one, two events, and a section of the channel's size whose header
-// the host has written and no helper has answered.  Resetting each event
-// tells an event from any other object; neither has been set yet (each
-// side sets the other's only once it said it sleeps).
-bool Open_Channel(const Handed_Handles& handed, Opened_Channel* opened) {
-  *opened = Opened_Channel{};
-  HANDLE section = nullptr;
-  opened->host = Open_Host(handed.host_id, handed, &section, opened);
-  if (opened->host == nullptr || section == nullptr || opened->request_event == nullptr ||
-      opened->reply_event == nullptr || ResetEvent(opened->request_event) == 0 ||
-      ResetEvent(opened->reply_event) == 0)
-    return false;
-  opened->channel = static_cast<Channel*>(
-      MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, kSectionSize));
-  CloseHandle(section);  // the view keeps the section
-  if (opened->channel == nullptr) return false;
-  const Header& header = opened->channel->header;
-  return Load(&header.magic) == kChannelMagic && Load(&header.request_number) == kStartRequest &&
-         Load(&header.reply_number) == 0 && Load(&header.helper_state) == kHelperStarting;
-}
 
 // nfcinit.dll from this program's folder; on failure the reason, in the
 // loader's words, with the file at fault.
@@ -135,14 +72,6 @@ bool Run(const Nfcinit_Dll& dll, Request* request, Reply* reply) {
     default:
       return false;
   }
-}
-
-// Answers the start request (channel.h) with state.
-void Answer_Start(const Opened_Channel& opened, Helper_State state) {
-  Header& header = opened.channel->header;
-  Store(&header.helper_version, kThisVersion);
-  Store(&header.helper_state, state);
-  Publish(&header.reply_number, kStartRequest, &header.host_sleeping, opened.reply_event);
 }
 
 [[noreturn]] void Serve(const Opened_Channel& opened, const Nfcinit_Dll& dll) {
