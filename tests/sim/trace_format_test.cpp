@@ -174,7 +174,7 @@ const std::vector<Line_Case>& Line_Cases() {
       {"earlier-receive-returning-0", Recv("maximum=255 wait=500 result=0 shown=none"), ""},
       {"nothing-offered", Recv("maximum=0 wait=500 result=5 shown=none"), ""},
       {"headers", "header host C:\\a folder\\host.exe\nheader real \n", ""},
-      {"error-lines", "error cannot load it\nerror \n", ""},
+      {"error-lines", "error cannot load it\nerror  two spaces are text\n", ""},
       {"host-output", "DSL_REQ: success (0)\nsend\nsender 3\nheaders\nerror\nnfcinit-trace\n", ""},
       {"decoded-comment-blank",
        kDsl + ">>> 03 21 07\n    DSL_REQ: length 3\n\n# a comment\n\t>>>03\n  recv x\n", ""},
@@ -283,12 +283,16 @@ const std::vector<Line_Case>& Line_Cases() {
       {"two-bytes-lines", kDsl + ">>> 03 21 07\n>>> 03 21 07\n",
        "line 4: >>> line without its send line just before it"},
 
-      // Header lines, versions, lines past the limit.
+      // Header and error lines, versions, lines past the limit.
       {"empty-header-key", "header  C:\\host.exe\n",
        "line 2: a header line without its key; write header KEY VALUE"},
       {"header-without-its-space", "header date\n",
        "line 2: header date has no space after its key; write header KEY VALUE (the value may be "
        "empty)"},
+      {"error-line-without-its-text", "error \n",
+       "line 2: an error line without its text; write error TEXT"},
+      {"error-line-without-its-text-before-cr-lf", "error \r\n",
+       "line 2: an error line without its text; write error TEXT"},
       {"other-version", "nfcinit-trace 2\n",
        "line 2: \"nfcinit-trace 2\" is not a version this reader knows (nfcinit-trace 1)"},
       {"version-with-a-space-after-it", "nfcinit-trace 1 \n",
