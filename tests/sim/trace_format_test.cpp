@@ -2,6 +2,7 @@
 // writer writes the reader reads back, among a host's own lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -179,6 +180,7 @@ const std::vector<Line_Case>& Line_Cases() {
       {"decoded-comment-blank",
        kDsl + ">>> 03 21 07\n    DSL_REQ: length 3\n\n# a comment\n\t>>>03\n  recv x\n", ""},
       {"longest-line", "#" + std::string(kMaxLineBytes - 1, 'a') + "\n", ""},
+      {"longest-line-at-the-end-without-its-lf", "#" + std::string(kMaxLineBytes - 1, 'a'), ""},
 
       // Bytes lines: lower-case pairs, one space apart, after one space.
       {"upper-case", kDsl + ">>> 03 21 0A\n",
@@ -299,6 +301,8 @@ const std::vector<Line_Case>& Line_Cases() {
        "line 2: \"nfcinit-trace 1 \" is not a version this reader knows (nfcinit-trace 1)"},
       {"line-past-the-limit", "#" + std::string(kMaxLineBytes, 'a') + "\n" + kDsl,
        "line 2: longer than 1048576 bytes, the most a trace line holds"},
+      {"line-past-the-limit-at-the-end-without-its-lf", "#" + std::string(kMaxLineBytes, 'a'),
+       "line 2: longer than 1048576 bytes, the most a trace line holds"},
   };
   return cases;
 }
@@ -314,6 +318,20 @@ TEST(TraceFormat, TakesExactlyWhatWritersWrite) {
       // The start of the error: the rest says it in other words.
       EXPECT_EQ(error.substr(0, test.error.size()), test.error) << test.name;
     }
+  }
+}
+
+// A line of the most a line holds is read whole, at the end of the trace
+// with no LF after it as anywhere else.
+TEST(TraceFormat, ReadsTheLongestLineWhole) {
+  const std::string value(kMaxLineBytes - std::strlen("header host "), 'a');
+  for (const bool lf : {true, false}) {
+    std::istringstream input(std::string(kTraceVersionLine) + "\nheader host " + value +
+                             (lf ? "\n" : ""));
+    Parsed_Trace trace;
+    ASSERT_EQ(Parse_Trace(input, &trace), "") << lf;
+    ASSERT_EQ(trace.header.size(), 1U) << lf;
+    EXPECT_EQ(trace.header[0].second, value) << lf;
   }
 }
 
