@@ -260,7 +260,13 @@ TEST(TraceRedact, ReplacesTheIdentifierAndThePathsAndNothingElse) {
       Run_Nfcinit({"--trace", "run", "-"}, nullptr,
                   "find-target 0 0 0 0 0 0 0 0\ntarget\ndep 0 0 0 a1 b2 c3 d4 ee\nrls 0 0\n");
   ASSERT_EQ(traced.exit_code, 0) << traced.err;
-  const std::string trace = With_Tracer_Header(traced.out);
+  // The paths come back outside the header too: in an error line, as the
+  // tracer writes one, and in a comment.
+  const std::string header_end = "ANTINTERFACE.orig.dll\n";
+  std::string trace = With_Tracer_Header(traced.out);
+  trace.insert(trace.find(header_end) + header_end.size(),
+               "error C:\\Users\\alice\\app\\ANTINTERFACE.orig.dll is a 64-bit (x64) DLL; every "
+               "transfer fails (-1)\n# traced from C:\\Users\\alice\\app\\host.exe\n");
   const std::string path = Write_File("to-redact.trace", trace);
   const std::string redacted_path = testing::TempDir() + "redacted.trace";
   const Process_Result redacted =
@@ -280,6 +286,32 @@ TEST(TraceRedact, ReplacesTheIdentifierAndThePathsAndNothingElse) {
   EXPECT_EQ(text, expected);
   for (const char* secret : {"a1 b2 c3 d4", "alice", "4242"})
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+// Each length of identifier is numbered on its own: the 7-byte one that
+// comes after the first 4-byte one is the first of its length, and the
+// second 4-byte one the second of its.
+TEST(TraceRedact, NumbersTheIdentifiersOfEachLengthOnTheirOwn) {
+  const Process_Result traced =
+      Run_Nfcinit({"--trace", "run", "-"}, "targets=a1b2c3d4,11223344556677,e1e2e3e4",
+                  "find-target 0 0 0 0 0 0 0 0\nrls 0 0\nfind-target 1 0 0 0 0 0 0 0\nrls 0 0\n"
+                  "find-target 2 0 0 0 0 0 0 0\ntarget\n");
+  ASSERT_EQ(traced.exit_code, 0) << traced.err;
+  const std::string trace = With_Tracer_Header(traced.out);
+  const std::string path = Write_File("three-targets.trace", trace);
+  const std::string redacted_path = testing::TempDir() + "three-targets-redacted.trace";
+  const Process_Result redacted =
+      Run_Nfcinit({"trace", "redact", path, redacted_path}, nullptr, "");
+  EXPECT_EQ(redacted.exit_code, 0) << redacted.err;
+  EXPECT_EQ(redacted.out.substr(0, redacted.out.find(" (")),
+            "trace redact: replaced 3 identifiers");
+  std::string expected = Replaced(trace, "a1 b2 c3 d4", "00 00 00 01");
+  expected = Replaced(expected, "11 22 33 44 55 66 77", "00 00 00 00 00 00 01");
+  expected = Replaced(expected, "e1 e2 e3 e4", "00 00 00 02");
+  expected = Replaced(expected, "header pid 4242", "header pid <pid 1>");
+  expected = Replaced(expected, "C:\\Users\\alice\\app\\host.exe", "<host 1>");
+  expected = Replaced(expected, "C:\\Users\\alice\\app\\ANTINTERFACE.orig.dll", "<real 1>");
+  EXPECT_EQ(Read_File(redacted_path), expected);
 }
 
 // Redacted, the session still replays both ways: the module answers from
