@@ -179,3 +179,7 @@ bool Output_Failed() {
 std::string Output_Error() {
   return "cannot write to standard output: " + std::string(std::strerror(output_errno));
 }
+
+void Note_Output_Failure(int error) {
+  if (output_errno == 0) output_errno = error != 0 ? error : EIO;
+}

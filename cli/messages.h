@@ -37,4 +37,9 @@ void Watch_Output();
 bool Output_Failed();
 std::string Output_Error();
 
+// A write to standard output that did not go through std::cout failed,
+// with errno error: Output_Failed() is true from now on, with that reason
+// (unless an earlier write had failed first).
+void Note_Output_Failure(int error);
+
 #endif
