@@ -237,6 +237,43 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
   EXPECT_EQ(Big_32(second, 24), 3u);
 }
 
+// The header's date, in every month, on leap days and past them, is the
+// zero of the session's times: each packet is stamped with it plus t=.
+// (The seconds from 1970 are the calendar's, worked out elsewhere.)
+TEST(TracePcapng, StampsEachSessionFromItsDate) {
+  struct Dated {
+    const char* date;
+    std::uint64_t seconds;
+  };
+  const Dated dates[] = {
+      {"1970-01-01T00:00:00Z", 0},          {"2000-02-29T12:00:00Z", 951825600},
+      {"2027-01-31T23:59:59Z", 1801439999}, {"2027-02-10T00:00:00Z", 1802217600},
+      {"2027-03-01T00:00:00Z", 1803859200}, {"2027-04-30T06:30:00Z", 1809066600},
+      {"2027-05-15T00:00:01Z", 1810339201}, {"2027-06-01T00:00:00Z", 1811808000},
+      {"2027-07-04T12:00:00Z", 1814702400}, {"2027-08-31T23:00:00Z", 1819753200},
+      {"2027-09-30T00:00:00Z", 1822262400}, {"2027-10-01T10:10:10Z", 1822385410},
+      {"2027-11-11T11:11:11Z", 1825931471}, {"2027-12-31T23:59:59Z", 1830297599},
+      {"2028-02-29T00:00:00Z", 1835395200}, {"2028-03-01T00:00:00Z", 1835481600},
+      {"2100-03-01T00:00:00Z", 4107542400},
+  };
+  std::string trace;
+  for (const Dated& dated : dates)
+    trace += std::string("nfcinit-trace 1\nheader date ") + dated.date +
+             "\nsend t=5 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n>>> 03 21 07\n";
+  const std::string path = Write_File("dated.trace", trace);
+  const std::string capture_path = testing::TempDir() + "dated.pcapng";
+  const Process_Result converted =
+      Run_Nfcinit({"trace", "pcapng", path, capture_path}, nullptr, "");
+  ASSERT_EQ(converted.exit_code, 0) << converted.err;
+  std::vector<std::uint64_t> stamps;
+  for (const Block& block : Blocks_Of(Read_File(capture_path)))
+    if (block.type == 6)
+      stamps.push_back((std::uint64_t{Little_32(block.body, 4)} << 32) + Little_32(block.body, 8));
+  ASSERT_EQ(stamps.size(), sizeof dates / sizeof dates[0]);
+  for (std::size_t i = 0; i < stamps.size(); ++i)
+    EXPECT_EQ(stamps[i], dates[i].seconds * 1000000 + 5) << dates[i].date;
+}
+
 // --- trace redact -----------------------------------------------------
 
 // What the tracer adds: the machine's paths and the process id.
