@@ -158,16 +158,25 @@ std::vector<std::string> Comments_Of(const std::string& body, std::size_t from) 
 
 // A trace of two sessions: one of the simulated module's, with a fault and
 // its note (lines 1 to 6), and one as the tracer writes it, with its date
-// (from line 7: the send at line 9, the receive at 11).
+// (from line 7: the send at line 9, the receive at 11, and at 12 a send of
+// 300 bytes, which shows its first 256).
 TEST(TracePcapng, GivesEachRecordItsPacket) {
   const Process_Result traced = Run_Nfcinit({"--trace", "dsl"}, "send=short", "");
   ASSERT_EQ(traced.exit_code, 2) << traced.err;
-  const std::string trace = traced.out +
-                            "nfcinit-trace 1\nheader date 2026-12-23T06:11:14Z\n"
-                            "send t=7 thread=36 handle=-1 length=3 wait=500 result=3 shown=frame\n"
-                            ">>> 03 21 09\n"
-                            "recv t=41 thread=36 handle=-1 maximum=255 wait=500 result=-1 "
-                            "shown=none\n";
+  std::string start_bytes;
+  std::string start_hex;
+  for (int i = 0; i < 256; ++i) {
+    start_bytes += static_cast<char>(i);
+    start_hex += " " + std::string{"0123456789abcdef"[i >> 4], "0123456789abcdef"[i & 15]};
+  }
+  const std::string trace =
+      traced.out +
+      "nfcinit-trace 1\nheader date 2026-12-23T06:11:14Z\n"
+      "send t=7 thread=36 handle=-1 length=3 wait=500 result=3 shown=frame\n"
+      ">>> 03 21 09\n"
+      "recv t=41 thread=36 handle=-1 maximum=255 wait=500 result=-1 shown=none\n"
+      "send t=50 thread=36 handle=-1 length=300 wait=500 result=300 shown=start\n>>>" +
+      start_hex + "\n";
   const std::string path = Write_File("two-sessions.trace", trace);
   const std::string capture_path = testing::TempDir() + "two-sessions.pcapng";
   const Process_Result converted =
@@ -175,8 +184,9 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
   ASSERT_EQ(converted.exit_code, 0) << converted.err;
   EXPECT_EQ(converted.out + converted.err, "");
   const std::vector<Block> blocks = Blocks_Of(Read_File(capture_path));
-  // Section, interface, the short send; interface, send, failed receive.
-  const std::vector<std::uint32_t> types = {0x0A0D0D0A, 1, 6, 1, 6, 6};
+  // Section, interface, the short send; interface, send, failed receive,
+  // long send.
+  const std::vector<std::uint32_t> types = {0x0A0D0D0A, 1, 6, 1, 6, 6, 6};
   ASSERT_EQ(blocks.size(), types.size());
   for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(blocks[i].type, types[i]) << i;
   EXPECT_EQ(Little_32(blocks[0].body, 0), 0x1A2B3C4Du);
@@ -189,6 +199,7 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
     std::uint32_t direction;  // 2 outbound (a send), 1 inbound
     std::string header;       // the record header, as hex
     std::string bytes;
+    std::uint32_t original;  // the packet's original length
     std::vector<std::string> comments;
   };
   const std::uint64_t date = 1798006274ULL * 1000000;
@@ -199,15 +210,26 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
        2,
        "01 00 00 00 00 00 00 02",
        "\x03\x21\x07",
+       28 + 3,
        {"Ant_Send took 2 of 3 bytes", "only 2 of 3 bytes taken (send=short, exchange 1)"}},
-      {4, 1, date + 7, 2, "01 00 00 00 00 00 00 09", "\x03\x21\x09", {}},
+      {4, 1, date + 7, 2, "01 00 00 00 00 00 00 09", "\x03\x21\x09", 28 + 3, {}},
       {5,
        1,
        date + 41,
        1,
        "01 01 05 00 00 00 00 0b",
        "",
+       28,
        {"Ant_Recv failed (result -1): no reply"}},
+      // The record header and all 300 bytes offered, of which 256 are captured.
+      {6,
+       1,
+       date + 50,
+       2,
+       "01 00 01 00 00 00 00 0c",
+       start_bytes,
+       28 + 300,
+       {"the first 256 of 300 bytes offered"}},
   };
   for (const Expected_Packet& packet : packets) {
     const std::string& body = blocks[packet.block].body;
@@ -216,6 +238,7 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
     EXPECT_EQ((std::uint64_t{Little_32(body, 4)} << 32) + Little_32(body, 8), packet.micros)
         << packet.block;
     ASSERT_EQ(captured, 28 + packet.bytes.size()) << packet.block;
+    EXPECT_EQ(Little_32(body, 16), packet.original) << packet.block;
     const std::string data = body.substr(20, captured);
     std::string header;
     for (std::size_t i = 0; i < 8; ++i)
