@@ -156,6 +156,108 @@ std::vector<std::string> Comments_Of(const std::string& body, std::size_t from) 
   return comments;
 }
 
+// The options of a block that are text, by the block's type: all but
+// if_tsresol (9) of an interface and epb_flags (2) of a packet.
+std::vector<std::string> Strings_Of(const Block& block) {
+  std::size_t at = 0;
+  if (block.type == 0x0A0D0D0A) at = 16;
+  if (block.type == 1) at = 8;
+  if (block.type == 6) at = 20 + (Little_32(block.body, 12) + 3) / 4 * 4;
+  std::vector<std::string> strings;
+  while (at + 4 <= block.body.size()) {
+    const std::uint32_t code = Little_32(block.body, at) & 0xFFFF;
+    const std::uint32_t length = Little_32(block.body, at) >> 16;
+    if (code == 0) break;
+    if (!(block.type == 1 && code == 9) && !(block.type == 6 && code == 2))
+      strings.push_back(block.body.substr(at + 4, length));
+    at += 4 + (length + 3) / 4 * 4;
+  }
+  return strings;
+}
+
+bool Is_Utf8(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto first = static_cast<unsigned char>(text[at]);
+    const std::size_t length = first < 0x80                    ? 1
+                               : first >= 0xC2 && first < 0xE0 ? 2
+                               : first >= 0xE0 && first < 0xF0 ? 3
+                               : first >= 0xF0 && first < 0xF5 ? 4
+                                                               : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    for (std::size_t i = 1; i < length; ++i)
+      if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+    at += length;
+  }
+  return true;
+}
+
+// Every string of a capture is UTF-8, whatever the trace's text: the
+// tracer's paths in the code page its header names, the text of a trace
+// that names none read as UTF-8 or else as Windows-1252, and a note longer
+// than an option holds cut between two characters.
+TEST(TracePcapng, WritesEveryStringAsUtf8) {
+  const std::string send =
+      "send t=1 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n"
+      ">>> 03 21 07\n    DSL_REQ: length 3, group 21, code 07\n";
+  const std::string long_note(32768 * 2 + 1, 'a');
+  std::string two_byte_note;
+  for (int i = 0; i < 32768; ++i) two_byte_note += "\xc3\xa9";  // 65536 bytes of "é"
+  const std::string trace =
+      // Western Windows: the session, the error line and a note.
+      "nfcinit-trace 1\nheader code-page 1252\nheader host C:\\caf\xe9\\host.exe\n"
+      "error C:\\caf\xe9\\ANTINTERFACE.orig.dll is a 64-bit (x64) DLL\n" +
+      send + "    caf\xe9 \x80 5\n" +
+      // Japanese Windows: "テスト" in Shift JIS.
+      "nfcinit-trace 1\nheader code-page 932\nheader host "
+      "C:\\\x83\x65\x83\x58\x83\x67\\host.exe\n" +
+      send +
+      // No code page named: UTF-8 stays, other text is Windows-1252; a code
+      // page that is none is said.
+      "nfcinit-trace 1\nheader host C:\\na\xc3\xafve\\host.exe\nerror caf\xe9\n" + send + "    " +
+      long_note + "\n    " + two_byte_note + "\n" + "nfcinit-trace 1\nheader code-page x\xe9\n" +
+      send;
+  const std::string path = Write_File("code-pages.trace", trace);
+  const std::string capture_path = testing::TempDir() + "code-pages.pcapng";
+  const Process_Result converted =
+      Run_Nfcinit({"trace", "pcapng", path, capture_path}, nullptr, "");
+  ASSERT_EQ(converted.exit_code, 0) << converted.err;
+  const std::vector<Block> blocks = Blocks_Of(Read_File(capture_path));
+  // Section; then an interface and a packet for each session.
+  ASSERT_EQ(blocks.size(), 9U);
+  for (const Block& block : blocks) {
+    ASSERT_NE(block.type, 0U) << "a block that does not parse";
+    for (const std::string& text : Strings_Of(block))
+      EXPECT_TRUE(Is_Utf8(text)) << block.type << ": " << text.substr(0, 80);
+  }
+  const auto Description = [&blocks](std::size_t block) {
+    const std::vector<std::string> strings = Strings_Of(blocks[block]);
+    return strings.size() > 1 ? strings[1] : "";
+  };
+  const auto Ends_With = [](const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
+  EXPECT_TRUE(Ends_With(Description(1), ": code-page 1252, host C:\\caf\xc3\xa9\\host.exe"))
+      << Description(1);
+  EXPECT_EQ(Comments_Of(blocks[1].body, 8),
+            std::vector<std::string>{
+                "error C:\\caf\xc3\xa9\\ANTINTERFACE.orig.dll is a 64-bit (x64) DLL"});
+  const std::size_t first_options = 20 + (28 + 3 + 3) / 4 * 4;
+  EXPECT_EQ(Comments_Of(blocks[2].body, first_options),
+            std::vector<std::string>{"caf\xc3\xa9 \xe2\x82\xac 5"});
+  EXPECT_TRUE(Ends_With(Description(3),
+                        ": code-page 932, host C:\\\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88\\host.exe"))
+      << Description(3);
+  EXPECT_TRUE(Ends_With(Description(5), ": host C:\\na\xc3\xafve\\host.exe")) << Description(5);
+  EXPECT_EQ(Comments_Of(blocks[5].body, 8), std::vector<std::string>{"error caf\xc3\xa9"});
+  // The longest an option holds, and the most whole characters that fit.
+  EXPECT_EQ(Comments_Of(blocks[6].body, first_options),
+            (std::vector<std::string>{long_note.substr(0, 65535), two_byte_note.substr(0, 65534)}));
+  EXPECT_EQ(Comments_Of(blocks[7].body, 8),
+            std::vector<std::string>{"header code-page x\xc3\xa9 is not a code page; the text is "
+                                     "read as UTF-8, or else as Windows-1252"});
+}
+
 // A trace of two sessions: one of the simulated module's, with a fault and
 // its note (lines 1 to 6), and one as the tracer writes it, with its date
 // (from line 7: the send at line 9, the receive at 11, and at 12 a send of
