@@ -9,11 +9,14 @@ packet, tshark must give the record's fields, its time, its notes and the
 reason it failed as comments, the command, status and parameters, and the
 very lines nfcinit decode gives for the same bytes; a malformed frame must
 be marked as such (expert info), and no packet, however broken, may give a
-Lua error.
+Lua error.  Read again without a tree, as tshark reads a capture it only
+lists (and Wireshark its first pass), the dissector must give the same
+Info column and the same expert notes.
 
     check_dissector.py LUA_SCRIPT SESSION_CASES TSHARK NFCINIT...
 NFCINIT is the command that runs nfcinit (e.g. wine nfcinit.exe).
 """
+import collections
 import json
 import os
 import re
@@ -31,7 +34,7 @@ FIELDS = [
     "nfcinit.group", "nfcinit.code", "nfcinit.status", "nfcinit.status.meaning", "nfcinit.p1",
     "nfcinit.p2", "nfcinit.p3_p4", "nfcinit.p5", "nfcinit.p6", "nfcinit.p7", "nfcinit.p8",
     "nfcinit.data", "nfcinit.identifier", "nfcinit.decoded", "_ws.expert.message",
-    "_ws.expert.group",
+    "_ws.expert.group", "_ws.col.Info",
 ]
 SEPARATOR = "\x1f"  # between the values of a field that occurs more than once
 SHOWN = ["frame", "start", "length", "result", "maximum", "none"]
@@ -39,6 +42,9 @@ FIELD_LINE = re.compile(r"^(send|recv) t=(\d+) thread=(\d+) handle=(-?\d+) (leng
                         r"wait=(-?\d+) result=(-?\d+) shown=(\w+)\r?$")
 BYTES_LINE = re.compile(r"^(>>>|<<<)((?: [0-9a-f]{2})*)\r?$")
 MALFORMED_GROUP = "117440512"  # PI_MALFORMED
+COMMENT_GROUP = "184549376"  # PI_COMMENTS_GROUP: the packets' comments
+# One line of tshark -z expert: frequency, group, protocol, summary.
+EXPERT_LINE = re.compile(r"^ +(\d+) +\S+ +(\S+) +(.*)$")
 # When the time of a session starts: the tracer's header date.
 DATE = "2026-12-23T06:11:14Z"
 DATE_EPOCH = 1798006274
@@ -203,6 +209,24 @@ def tshark(arguments):
     return done.returncode, done.stdout.decode(errors="replace"), errors
 
 
+def without_tree(tshark_program, lua, capture):
+    """The Info column of each packet and the dissector's expert notes, as
+    tshark gives them when it builds no tree: the listing alone, and the
+    expert tap."""
+    read = [tshark_program, "-X", f"lua_script:{lua}", "-r", capture]
+    code, out, errors = tshark(read + ["-o", 'gui.column.format:"Info","%i"'])
+    check(code == 0 and not errors, f"tshark, the listing: exit {code}: {errors}")
+    info = out.splitlines()
+    code, out, errors = tshark(read + ["-q", "-z", "expert"])
+    check(code == 0 and not errors, f"tshark -z expert: exit {code}: {errors}")
+    notes = collections.Counter()
+    for line in out.splitlines():
+        expert = EXPERT_LINE.match(line)
+        if expert and expert.group(2) == "NFCINIT":
+            notes[expert.group(3)] += int(expert.group(1))
+    return info, notes
+
+
 def main():
     lua, cases, tshark_program = sys.argv[1:4]
     command = sys.argv[4:]
@@ -241,7 +265,7 @@ def check_in(work, lua, cases, tshark_program, command):
     found = records(trace)
     check(len(packets) == len(found), f"{len(packets)} packets for {len(found)} records")
     decoded = decode_all(command, found)
-    session_start = 0
+    expert_notes = collections.Counter()
     for number, (packet, record, lines) in enumerate(zip(packets, found, decoded), 1):
         where = f"packet {number} (trace line {record['line']})"
         values = lambda field: [v for v in packet[field].split(SEPARATOR) if v != ""]
@@ -282,6 +306,8 @@ def check_in(work, lua, cases, tshark_program, command):
                 check((byte_value(shown.split(SEPARATOR)[0]) if shown else None) == value,
                       f"{where}: {field} {shown!r}, decode gives {value!r}")
         messages = values("_ws.expert.message")
+        expert_notes.update(message for message, group in zip(messages, values("_ws.expert.group"))
+                     if group != COMMENT_GROUP)
         # What decode says of a frame that does not hold together.
         malformed = any(re.search(r"\(malformed|^length byte says|too short (for a command|to carry)|"
                                   r"^\d+ bytes; |^unknown command|^empty ", line) for line in lines)
@@ -289,6 +315,15 @@ def check_in(work, lua, cases, tshark_program, command):
               f"{where}: malformed {malformed}, expert {messages}")
         check(not any("Lua Error" in m or "cannot be decoded" in m for m in messages),
               f"{where}: {messages}")
+
+    info, light_notes = without_tree(tshark_program, lua, capture)
+    check(info == [packet["_ws.col.Info"] for packet in packets],
+          "without a tree, another Info column: " + "; ".join(
+              f"packet {number}: {light!r}, with a tree {packet['_ws.col.Info']!r}"
+              for number, (light, packet) in enumerate(zip(info, packets), 1)
+              if light != packet["_ws.col.Info"]))
+    check(light_notes == expert_notes, f"without a tree, other expert notes: "
+          f"{light_notes - expert_notes}, missing {expert_notes - light_notes}")
 
     crafted = os.path.join(work, "crafted.pcapng")
     crafted_capture(crafted)
@@ -302,6 +337,10 @@ def check_in(work, lua, cases, tshark_program, command):
               f"crafted packet {number}: {line}")
         check(MALFORMED_GROUP in line or number == 3,
               f"crafted packet {number}: no malformed mark: {line!r}")
+    info, light_notes = without_tree(tshark_program, lua, crafted)
+    check(len(info) == 7 and not any("cannot be decoded" in note or "Lua Error" in note
+                                     for note in light_notes),
+          f"crafted capture without a tree: {info}, {light_notes}")
 
     for failure in failures:
         print(failure, file=sys.stderr)
