@@ -99,7 +99,8 @@ field("data", ProtoField.bytes("nfcinit.data", "Data", base.SPACE))
 field("extra", ProtoField.bytes("nfcinit.extra", "Extra data", base.SPACE))
 
 field("echo", ProtoField.uint8("nfcinit.echo", "Echo", base.HEX))
-field("status", ProtoField.uint8("nfcinit.status", "Status", base.HEX))
+-- In decimal, as the operations return it, the byte's hex beside it.
+field("status", ProtoField.uint8("nfcinit.status", "Status", base.DEC_HEX))
 field("meaning", ProtoField.string("nfcinit.status.meaning", "Status meaning (simulated module)"))
 field("target", ProtoField.uint8("nfcinit.target", "Target", base.DEC))
 field("state", ProtoField.string("nfcinit.state", "State"))
@@ -366,9 +367,9 @@ local reply_bodies = {
   end,
 }
 
--- A reply: as decode_command, then the line for the Info column, and the
--- note for a status other than success with the item it belongs to (if
--- any).
+-- A reply: as decode_command, then the line for the Info column, whose
+-- status is in decimal as the operations return it, and the note for a
+-- status other than success with the item it belongs to (if any).
 local function decode_reply(frame, size, detail, tree, range)
   if size == 0 then return {"empty reply"}, false end
   local length, echo, status = byte(frame, 1, 3)
@@ -392,25 +393,23 @@ local function decode_reply(frame, size, detail, tree, range)
     return lines, false
   end
   local meaning = status_meanings[status]
-  local status_text = "status " .. hex[status] .. " (" .. decimal[status] .. ")"
-  if meaning then status_text = status_text .. ": " .. meaning end
+  local shown_status = "status " .. decimal[status] .. " (0x" .. hex[status] .. ")"
+  if meaning then shown_status = shown_status .. ": " .. meaning end
   local status_item
   if tree then
     status_item = add(tree, f.status, range, 2, 1)
     if meaning then
       add(tree, f.meaning, range, 2, 1, meaning)
-      if status_item then
-        status_item:append_text(" (" .. decimal[status] .. "): " .. meaning ..
-                                ", in the simulated module")
-      end
+      if status_item then status_item:append_text(": " .. meaning .. ", in the simulated module") end
     end
   end
-  local note = status ~= 0 and status_text or nil
-  local summary = first .. ", " .. status_text
+  local note = status ~= 0 and shown_status or nil
+  local summary = first .. ", " .. shown_status
   local sound = length == size
   local lines
   if detail then
-    lines = {summary}
+    local decoded_status = "status " .. hex[status] .. " (" .. decimal[status] .. ")"
+    lines = {first .. ", " .. (meaning and (decoded_status .. ": " .. meaning) or decoded_status)}
     if not sound then lines[2] = length_mismatch(length, size) end
   end
   if size > 3 and (lines or tree) then

@@ -79,6 +79,8 @@ send t=50 thread=7 handle=0 length=4 wait=500 result=4 shown=frame
 send t=51 thread=7 handle=0 length=3 wait=500 result=-1 shown=none
 send t=60 thread=7 handle=0 length=11 wait=500 result=11 shown=frame
 >>> 0b 21 02 01 12 17 55 5c 06 aa bb
+recv t=60 thread=7 handle=0 maximum=255 wait=500 result=3 shown=length
+<<< 03 02 22
 send t=61 thread=7 handle=0 length=8 wait=500 result=8 shown=frame
 >>> 08 21 03 11 22 aa bb cc
 recv t=62 thread=7 handle=0 maximum=255 wait=500 result=6 shown=length
@@ -149,7 +151,8 @@ def decode_all(command, found):
 
 
 def byte_value(text):
-    return int(text, 16) if text else None
+    """A number as tshark writes it: 0x21 where a field is hex, 34 where decimal."""
+    return int(text, 0) if text else None
 
 
 def expected_fields(record, lines):
@@ -207,6 +210,30 @@ def tshark(arguments):
     errors = [line for line in done.stderr.decode(errors="replace").splitlines()
               if "Running as user" not in line]
     return done.returncode, done.stdout.decode(errors="replace"), errors
+
+
+# Display filters, each with the packets it must find, from what the packets
+# show with a whole tree: a filter builds only the fields it names.
+FILTERS = [
+    ("nfcinit.status == 34", lambda packet: packet["nfcinit.status"] == "34"),
+    ("nfcinit.record.result < 0", lambda packet: int(packet["nfcinit.record.result"]) < 0),
+    ('nfcinit.command == "DEP_REQ"',
+     lambda packet: "DEP_REQ" in packet["nfcinit.command"].split(SEPARATOR)),
+    ("nfcinit.p3_p4", lambda packet: packet["nfcinit.p3_p4"] != ""),
+    ("nfcinit.identifier", lambda packet: packet["nfcinit.identifier"] != ""),
+    ('nfcinit.decoded contains "no data"', lambda packet: "no data" in packet["nfcinit.decoded"]),
+    ("_ws.expert.group == malformed",
+     lambda packet: MALFORMED_GROUP in packet["_ws.expert.group"].split(SEPARATOR)),
+]
+
+
+def filtered(tshark_program, lua, capture, display_filter):
+    """The numbers of the packets a display filter finds, without -T fields
+    (which would build every field)."""
+    code, out, errors = tshark([tshark_program, "-X", f"lua_script:{lua}", "-r", capture, "-Y",
+                                display_filter, "-o", 'gui.column.format:"No.","%m"'])
+    check(code == 0 and not errors, f"tshark -Y '{display_filter}': exit {code}: {errors}")
+    return [int(number) for number in out.split()]
 
 
 def without_tree(tshark_program, lua, capture):
@@ -302,6 +329,13 @@ def check_in(work, lua, cases, tshark_program, command):
             elif field == "nfcinit.length":
                 check((int(shown) if shown else None) == value,
                       f"{where}: {field} {shown!r}, decode gives {value!r}")
+            elif field == "nfcinit.status":
+                # In decimal, as the operations return it; hex beside it in
+                # the Info column.
+                check(shown == ("" if value is None else str(value)),
+                      f"{where}: {field} {shown!r}, decode gives {value!r}")
+                check(value is None or f", status {value} (0x{value:02x})" in packet["_ws.col.Info"],
+                      f"{where}: Info {packet['_ws.col.Info']!r}, status {value}")
             else:
                 check((byte_value(shown.split(SEPARATOR)[0]) if shown else None) == value,
                       f"{where}: {field} {shown!r}, decode gives {value!r}")
@@ -324,6 +358,11 @@ def check_in(work, lua, cases, tshark_program, command):
               if light != packet["_ws.col.Info"]))
     check(light_notes == expert_notes, f"without a tree, other expert notes: "
           f"{light_notes - expert_notes}, missing {expert_notes - light_notes}")
+
+    for display_filter, wanted in FILTERS:
+        found = filtered(tshark_program, lua, capture, display_filter)
+        want = [number for number, packet in enumerate(packets, 1) if wanted(packet)]
+        check(found == want and want, f"-Y '{display_filter}': packets {found}, not {want}")
 
     crafted = os.path.join(work, "crafted.pcapng")
     crafted_capture(crafted)
