@@ -128,6 +128,7 @@ local record_header = 28
 local record_layout = {
   {at = 1, size = 1, field = f.call},
   {at = 2, size = 1, field = f.shown},
+  {at = 3, size = 1, field = f.answers, named = true},  -- added with the command's name
   {at = 4, size = 4, field = f.line},
   {at = 8, size = 4, field = f.thread},
   {at = 12, size = 4, field = f.handle},
@@ -457,13 +458,18 @@ local function dissect_record(buffer, pinfo, tree)
   local size = u32(raw, header_size)
   local result = s32(raw, header_result)
   local failed = failure(call, size, result)
+  local answered = call == 1 and answers >= answers_known and echoed[answers - answers_known]
   local record, result_item
   if full then
     record = shown and root:add(nfcinit, buffer(0, record_header), "Record") or root
     for _, entry in ipairs(record_layout) do
-      local item = add(record, call == 0 and entry.send or entry.field, buffer, entry.at,
-                       entry.size)
-      if entry.field == f.result then result_item = item end
+      if not entry.named then
+        local item = add(record, call == 0 and entry.send or entry.field, buffer, entry.at,
+                         entry.size)
+        if entry.field == f.result then result_item = item end
+      elseif answered then
+        add(record, entry.field, buffer, entry.at, entry.size, answered.name)
+      end
     end
   end
   if failed then (result_item or root):add_proto_expert_info(expert_failed, failed) end
@@ -473,8 +479,6 @@ local function dissect_record(buffer, pinfo, tree)
     cols.info = "malformed record"
     return length
   end
-  local answered = call == 1 and answers >= answers_known and echoed[answers - answers_known]
-  if answered and full then add(record, f.answers, buffer, header_answers, 1, answered.name) end
 
   -- The host hands frames to the module and takes its replies.
   local sending = call == 0

@@ -2,16 +2,18 @@
 """devtools/wireshark/nfcinit.lua in tshark, against nfcinit decode.
 
 The whole session and each injected fault of tests/cli/session-cases.txt,
-against each module there, traced with nfcinit --trace session, then a
-hand-made session of malformed frames and failed transfers: all of them one
-trace, one capture (nfcinit trace pcapng), one run of tshark.  Packet by
-packet, tshark must give the record's fields, its time, its notes and the
-reason it failed as comments, the command, status and parameters, and the
-very lines nfcinit decode gives for the same bytes; a malformed frame must
-be marked as such (expert info), and no packet, however broken, may give a
-Lua error.  Read again without a tree, as tshark reads a capture it only
-lists (and Wireshark its first pass), the dissector must give the same
-Info column and the same expert notes.
+against each module there, traced with nfcinit --trace session, a session
+whose DEP_REQ reply is lost, then a hand-made session of malformed frames
+and failed transfers: all of them one trace, one capture (nfcinit trace
+pcapng), one run of tshark.  Packet by packet, tshark must give the
+record's fields, its time, its notes and the reason it failed as comments,
+the command, status and parameters, the command a receive answers (and a
+receive without a reply shows as its command), and the very lines nfcinit
+decode gives for the same bytes; a malformed frame must be marked as such
+(expert info), and no packet, however broken, may give a Lua error.  Read
+again without a tree, as tshark reads a capture it only lists (and
+Wireshark its first pass), the dissector must give the same Info column and
+the same expert notes; display filters must find what the whole tree shows.
 
     check_dissector.py LUA_SCRIPT SESSION_CASES TSHARK NFCINIT...
 NFCINIT is the command that runs nfcinit (e.g. wine nfcinit.exe).
@@ -30,7 +32,8 @@ FIELDS = [
     "frame.time_epoch", "frame.comment", "frame.p2p_dir", "nfcinit.record.call",
     "nfcinit.record.shown", "nfcinit.record.line", "nfcinit.record.thread",
     "nfcinit.record.handle", "nfcinit.record.length", "nfcinit.record.maximum",
-    "nfcinit.record.wait", "nfcinit.record.result", "nfcinit.command", "nfcinit.length",
+    "nfcinit.record.wait", "nfcinit.record.result", "nfcinit.record.answers",
+    "nfcinit.command", "nfcinit.length",
     "nfcinit.group", "nfcinit.code", "nfcinit.status", "nfcinit.status.meaning", "nfcinit.p1",
     "nfcinit.p2", "nfcinit.p3_p4", "nfcinit.p5", "nfcinit.p6", "nfcinit.p7", "nfcinit.p8",
     "nfcinit.data", "nfcinit.identifier", "nfcinit.decoded", "_ws.expert.message",
@@ -117,15 +120,18 @@ def session_entries(path, kind):
 
 def records(trace):
     """The records of a trace, as its lines show them: fields, bytes, the
-    indented lines after them."""
+    indented lines after them, and which session holds them."""
     found = []
+    session = 0
     for number, line in enumerate(trace.split("\n"), 1):
+        session += line.rstrip("\r") == "nfcinit-trace 1"
         field = FIELD_LINE.match(line)
         if field:
             call, t, thread, handle, _, size, wait, result, shown = field.groups()
             found.append({"call": call, "t": int(t), "thread": int(thread), "handle": int(handle),
                           "size": int(size), "wait": int(wait), "result": int(result),
-                          "shown": shown, "line": number, "bytes": None, "indented": []})
+                          "shown": shown, "line": number, "bytes": None, "indented": [],
+                          "session": session})
             continue
         shown_bytes = BYTES_LINE.match(line)
         if shown_bytes and found and found[-1]["bytes"] is None:
@@ -155,15 +161,34 @@ def byte_value(text):
     return int(text, 0) if text else None
 
 
-def expected_fields(record, lines):
+def operation_of(lines):
+    """The command decode's lines name, or a reply answers; "" if none."""
+    operation = re.match(r"^(reply to )?(Find_Target|DEP_REQ|RLS_REQ|DSL_REQ|WUP_REQ|Target)[: ]",
+                         lines[0] if lines else "")
+    return operation.group(2) if operation else ""
+
+
+def answered_commands(found, decoded):
+    """For each receive, the command of its session's last send before it
+    (the frame a module replies to); "" for a send, or none known."""
+    answered = []
+    last = (None, "")
+    for record, lines in zip(found, decoded):
+        if record["call"] == "send":
+            last = (record["session"], operation_of(lines))
+            answered.append("")
+        else:
+            answered.append(last[1] if last[0] == record["session"] else "")
+    return answered
+
+
+def expected_fields(record, lines, answered):
     """What tshark must show of the frame, read from decode's lines and
-    the bytes."""
+    the bytes; a receive that shows no reply has the command it answers."""
     frame = [int(b, 16) for b in record["bytes"].split()] if record["bytes"] else []
     want = {}
     first = lines[0] if lines else ""
-    operation = re.match(r"^(reply to )?(Find_Target|DEP_REQ|RLS_REQ|DSL_REQ|WUP_REQ|Target)[: ]",
-                         first)
-    want["nfcinit.command"] = operation.group(2) if operation else ""
+    want["nfcinit.command"] = operation_of(lines) if record["bytes"] else answered
     status = re.search(r", status ([0-9a-f]{2}) \(\d+\)(?:: (.*))?$", first)
     want["nfcinit.status"] = int(status.group(1), 16) if status else None
     want["nfcinit.status.meaning"] = status.group(2) or "" if status else ""
@@ -187,18 +212,34 @@ def expected_fields(record, lines):
     return want
 
 
+# A receive's record header (byte 3: the command it answers, none here, as
+# in every capture of nfcinit 1.1.0), and packets no trace gives, each with
+# whether it is malformed and the command it shows: too short for a record
+# header, a header alone, random bytes after a header, a call that is
+# none, a receive answering a code that is no command's, and one answering
+# DEP_REQ whose reply names its own.
+RECEIVE = bytes([1, 1, 2, 0]) + struct.pack(">IIiIii", 1, 1, 0, 255, 500, 9)
+CRAFTED = [
+    (b"", True, ""),
+    (b"\x01\x00", True, ""),
+    (RECEIVE, False, ""),
+    (RECEIVE + b"\x09\x00", True, "Target"),
+    (RECEIVE + bytes(range(250, 256)), True, ""),
+    (bytes([1, 7, 9, 0]) + RECEIVE[4:] + b"\x03\x21\x07", True, ""),
+    (RECEIVE + bytes([0x13, 0x00, 0x00, 0x00, 0x01, 0xff, 0xaa]), True, "Target"),
+    (RECEIVE[:3] + b"\x8f" + RECEIVE[4:], False, ""),
+    (RECEIVE[:3] + b"\x83" + RECEIVE[4:] + b"\x03\x07\x00", False, "DSL_REQ"),
+]
+
+
 def crafted_capture(path):
-    """A capture of packets no trace gives: too short for a record header,
-    a header alone, random bytes after a header."""
+    """The packets of CRAFTED, as a capture."""
     def block(kind, body):
         body += b"\0" * (-len(body) % 4)
         return struct.pack("<II", kind, len(body) + 12) + body + struct.pack("<I", len(body) + 12)
     blocks = block(0x0A0D0D0A, struct.pack("<IHHq", 0x1A2B3C4D, 1, 0, -1))
     blocks += block(1, struct.pack("<HHI", 147, 0, 0))
-    header = bytes([1, 1, 2, 0]) + struct.pack(">IIiIii", 1, 1, 0, 255, 500, 9)
-    for data in [b"", b"\x01\x00", header, header + b"\x09\x00", header + bytes(range(250, 256)),
-                 bytes([1, 7, 9, 0]) + header[4:] + b"\x03\x21\x07",
-                 header + bytes([0x13, 0x00, 0x00, 0x00, 0x01, 0xff, 0xaa])]:
+    for data, _, _ in CRAFTED:
         blocks += block(6, struct.pack("<IIIII", 0, 0, 0, len(data), len(data)) + data +
                         b"\0" * (-len(data) % 4))
     with open(path, "wb") as capture:
@@ -212,9 +253,18 @@ def tshark(arguments):
     return done.returncode, done.stdout.decode(errors="replace"), errors
 
 
+# The session's third exchange is a DEP_REQ: its reply lost, the receive
+# that failed is a DEP_REQ's.
+LOST_DEP_REQ_REPLY = "reply=none@3"
+
 # Display filters, each with the packets it must find, from what the packets
 # show with a whole tree: a filter builds only the fields it names.
 FILTERS = [
+    ('nfcinit.command == "DEP_REQ" && nfcinit.record.result < 0',
+     lambda packet: "DEP_REQ" in packet["nfcinit.command"].split(SEPARATOR) and
+     int(packet["nfcinit.record.result"]) < 0),
+    ('nfcinit.record.answers == "Target"', lambda packet: packet["nfcinit.record.answers"] ==
+     "Target"),
     ("nfcinit.status == 34", lambda packet: packet["nfcinit.status"] == "34"),
     ("nfcinit.record.result < 0", lambda packet: int(packet["nfcinit.record.result"]) < 0),
     ('nfcinit.command == "DEP_REQ"',
@@ -272,6 +322,9 @@ def check_in(work, lua, cases, tshark_program, command):
             code, out, err = run(command + ["--trace", "session"], settings)
             check("nfcinit-trace 1" in out, f"{case} against {module}: no trace: {err}")
             trace += out
+    code, out, err = run(command + ["--trace", "session"], LOST_DEP_REQ_REPLY)
+    check("nfcinit-trace 1" in out, f"{LOST_DEP_REQ_REPLY}: no trace: {err}")
+    trace += out
     trace += MALFORMED
     trace_path = os.path.join(work, "all.trace")
     with open(trace_path, "w", newline="\n") as file:
@@ -292,8 +345,10 @@ def check_in(work, lua, cases, tshark_program, command):
     found = records(trace)
     check(len(packets) == len(found), f"{len(packets)} packets for {len(found)} records")
     decoded = decode_all(command, found)
+    answered = answered_commands(found, decoded)
     expert_notes = collections.Counter()
-    for number, (packet, record, lines) in enumerate(zip(packets, found, decoded), 1):
+    for number, (packet, record, lines, answers) in enumerate(
+            zip(packets, found, decoded, answered), 1):
         where = f"packet {number} (trace line {record['line']})"
         values = lambda field: [v for v in packet[field].split(SEPARATOR) if v != ""]
         check(values("nfcinit.decoded") == lines,
@@ -319,9 +374,14 @@ def check_in(work, lua, cases, tshark_program, command):
         check(failed == (len(comments) > len(notes) and "fail" in comments[0] or
                          (send and "took" in comments[0] if comments else False)),
               f"{where}: failed {failed}, comments {comments}")
-        for field, value in expected_fields(record, lines).items():
+        check(packet["nfcinit.record.answers"] == answers,
+              f"{where}: answers {packet['nfcinit.record.answers']!r}, not {answers!r}")
+        for field, value in expected_fields(record, lines, answers).items():
             shown = packet.get(field, "")
-            if field in ("nfcinit.command", "nfcinit.status.meaning"):
+            if field == "nfcinit.command" and not record["bytes"]:
+                # Without a reply, the command the receive answers.
+                check(shown == value, f"{where}: {field} {shown!r}, it answers {value!r}")
+            elif field in ("nfcinit.command", "nfcinit.status.meaning"):
                 check(shown == value, f"{where}: {field} {shown!r}, decode gives {value!r}")
             elif field in ("nfcinit.data", "nfcinit.identifier"):
                 check((shown.replace(":", "").replace(" ", "") or None) == value,
@@ -367,18 +427,21 @@ def check_in(work, lua, cases, tshark_program, command):
     crafted = os.path.join(work, "crafted.pcapng")
     crafted_capture(crafted)
     code, out, errors = tshark([tshark_program, "-X", f"lua_script:{lua}", "-r", crafted, "-T",
-                                "fields", "-e", "_ws.expert.message", "-e", "_ws.expert.group"])
+                                "fields", "-E", "separator=\t", "-e", "_ws.expert.message", "-e",
+                                "_ws.expert.group", "-e", "nfcinit.command"])
     check(code == 0 and not errors, f"crafted capture: tshark exit {code}: {errors}")
     lines = out.splitlines()
-    check(len(lines) == 7, f"crafted capture: {len(lines)} packets, not 7")
-    for number, line in enumerate(lines, 1):
-        check("Lua Error" not in line and "cannot be decoded" not in line,
+    check(len(lines) == len(CRAFTED), f"crafted capture: {len(lines)} packets, not {len(CRAFTED)}")
+    for number, (line, (_, malformed, operation)) in enumerate(zip(lines, CRAFTED), 1):
+        messages, groups, shown_command = line.split("\t")
+        check("Lua Error" not in messages and "cannot be decoded" not in messages,
               f"crafted packet {number}: {line}")
-        check(MALFORMED_GROUP in line or number == 3,
-              f"crafted packet {number}: no malformed mark: {line!r}")
+        check((MALFORMED_GROUP in groups) == malformed,
+              f"crafted packet {number}: malformed {malformed}: {line!r}")
+        check(shown_command == operation, f"crafted packet {number}: command {shown_command!r}")
     info, light_notes = without_tree(tshark_program, lua, crafted)
-    check(len(info) == 7 and not any("cannot be decoded" in note or "Lua Error" in note
-                                     for note in light_notes),
+    check(len(info) == len(CRAFTED) and not any("cannot be decoded" in note or "Lua Error" in note
+                                                for note in light_notes),
           f"crafted capture without a tree: {info}, {light_notes}")
 
     for failure in failures:
