@@ -19,6 +19,7 @@ the same expert notes; display filters must find what the whole tree shows.
 NFCINIT is the command that runs nfcinit (e.g. wine nfcinit.exe).
 """
 import collections
+import concurrent.futures
 import json
 import os
 import re
@@ -315,16 +316,23 @@ def main():
 
 
 def check_in(work, lua, cases, tshark_program, command):
+    # Each run of nfcinit or tshark is a process of its own: they run side
+    # by side.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        return check_with(pool, work, lua, cases, tshark_program, command)
+
+
+def check_with(pool, work, lua, cases, tshark_program, command):
+    sessions = [(f"{case} against {module}",
+                 "; ".join(s for s in [module_settings, case_settings] if s))
+                for module, module_settings in session_entries(cases, "module")
+                for case, case_settings in session_entries(cases, "case")]
+    sessions.append((LOST_DEP_REQ_REPLY, LOST_DEP_REQ_REPLY))
+    traced = pool.map(lambda session: run(command + ["--trace", "session"], session[1]), sessions)
     trace = ""
-    for module, module_settings in session_entries(cases, "module"):
-        for case, case_settings in session_entries(cases, "case"):
-            settings = "; ".join(s for s in [module_settings, case_settings] if s)
-            code, out, err = run(command + ["--trace", "session"], settings)
-            check("nfcinit-trace 1" in out, f"{case} against {module}: no trace: {err}")
-            trace += out
-    code, out, err = run(command + ["--trace", "session"], LOST_DEP_REQ_REPLY)
-    check("nfcinit-trace 1" in out, f"{LOST_DEP_REQ_REPLY}: no trace: {err}")
-    trace += out
+    for (name, _), (code, out, err) in zip(sessions, traced):
+        check("nfcinit-trace 1" in out, f"{name}: no trace: {err}")
+        trace += out
     trace += MALFORMED
     trace_path = os.path.join(work, "all.trace")
     with open(trace_path, "w", newline="\n") as file:
@@ -335,16 +343,29 @@ def check_in(work, lua, cases, tshark_program, command):
         print("\n".join(failures), file=sys.stderr)
         return 1
 
+    crafted = os.path.join(work, "crafted.pcapng")
+    crafted_capture(crafted)
     arguments = [tshark_program, "-X", f"lua_script:{lua}", "-r", capture, "-T", "fields",
                  "-E", "separator=\t", "-E", f"aggregator={SEPARATOR}", "-E", "occurrence=a"]
     for field in FIELDS:
         arguments += ["-e", field]
-    code, out, errors = tshark(arguments)
+    found = records(trace)
+    fields_run = pool.submit(tshark, arguments)
+    decode_run = pool.submit(decode_all, command, found)
+    filter_runs = [pool.submit(filtered, tshark_program, lua, capture, display_filter)
+                   for display_filter, _ in FILTERS]
+    light_run = pool.submit(without_tree, tshark_program, lua, capture)
+    crafted_run = pool.submit(tshark, [tshark_program, "-X", f"lua_script:{lua}", "-r", crafted,
+                                       "-T", "fields", "-E", "separator=\t", "-e",
+                                       "_ws.expert.message", "-e", "_ws.expert.group", "-e",
+                                       "nfcinit.command"])
+    crafted_light_run = pool.submit(without_tree, tshark_program, lua, crafted)
+
+    code, out, errors = fields_run.result()
     check(code == 0 and not errors, f"tshark: exit {code}: {errors}")
     packets = [dict(zip(FIELDS, line.split("\t"))) for line in out.splitlines()]
-    found = records(trace)
     check(len(packets) == len(found), f"{len(packets)} packets for {len(found)} records")
-    decoded = decode_all(command, found)
+    decoded = decode_run.result()
     answered = answered_commands(found, decoded)
     expert_notes = collections.Counter()
     for number, (packet, record, lines, answers) in enumerate(
@@ -410,7 +431,7 @@ def check_in(work, lua, cases, tshark_program, command):
         check(not any("Lua Error" in m or "cannot be decoded" in m for m in messages),
               f"{where}: {messages}")
 
-    info, light_notes = without_tree(tshark_program, lua, capture)
+    info, light_notes = light_run.result()
     check(info == [packet["_ws.col.Info"] for packet in packets],
           "without a tree, another Info column: " + "; ".join(
               f"packet {number}: {light!r}, with a tree {packet['_ws.col.Info']!r}"
@@ -419,16 +440,12 @@ def check_in(work, lua, cases, tshark_program, command):
     check(light_notes == expert_notes, f"without a tree, other expert notes: "
           f"{light_notes - expert_notes}, missing {expert_notes - light_notes}")
 
-    for display_filter, wanted in FILTERS:
-        found = filtered(tshark_program, lua, capture, display_filter)
+    for (display_filter, wanted), filter_run in zip(FILTERS, filter_runs):
+        found = filter_run.result()
         want = [number for number, packet in enumerate(packets, 1) if wanted(packet)]
         check(found == want and want, f"-Y '{display_filter}': packets {found}, not {want}")
 
-    crafted = os.path.join(work, "crafted.pcapng")
-    crafted_capture(crafted)
-    code, out, errors = tshark([tshark_program, "-X", f"lua_script:{lua}", "-r", crafted, "-T",
-                                "fields", "-E", "separator=\t", "-e", "_ws.expert.message", "-e",
-                                "_ws.expert.group", "-e", "nfcinit.command"])
+    code, out, errors = crafted_run.result()
     check(code == 0 and not errors, f"crafted capture: tshark exit {code}: {errors}")
     lines = out.splitlines()
     check(len(lines) == len(CRAFTED), f"crafted capture: {len(lines)} packets, not {len(CRAFTED)}")
@@ -439,7 +456,7 @@ def check_in(work, lua, cases, tshark_program, command):
         check((MALFORMED_GROUP in groups) == malformed,
               f"crafted packet {number}: malformed {malformed}: {line!r}")
         check(shown_command == operation, f"crafted packet {number}: command {shown_command!r}")
-    info, light_notes = without_tree(tshark_program, lua, crafted)
+    info, light_notes = crafted_light_run.result()
     check(len(info) == len(CRAFTED) and not any("cannot be decoded" in note or "Lua Error" in note
                                                 for note in light_notes),
           f"crafted capture without a tree: {info}, {light_notes}")
