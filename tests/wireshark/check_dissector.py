@@ -14,8 +14,11 @@ decode gives for the same bytes; a malformed frame must be marked as such
 again without a tree, as tshark reads a capture it only lists (and
 Wireshark its first pass), the dissector must give the same Info column and
 the same expert notes; display filters must find what the whole tree shows.
+Run by a plain Lua 5.4 (LUA54, as Wireshark 4.4 and later embed it) on the
+same packets (tests/wireshark/plain_lua.lua), with a tree and without, it
+must give the same Info column, decode's lines and notes as in tshark.
 
-    check_dissector.py LUA_SCRIPT SESSION_CASES TSHARK NFCINIT...
+    check_dissector.py LUA_SCRIPT SESSION_CASES TSHARK LUA54 NFCINIT...
 NFCINIT is the command that runs nfcinit (e.g. wine nfcinit.exe).
 """
 import collections
@@ -117,6 +120,11 @@ def session_entries(path, kind):
             if len(words) >= 2 and words[0] == kind:
                 entries.append((words[1], words[2].strip() if len(words) > 2 else ""))
     return entries
+
+
+def values_of(packet, field):
+    """The values of a field that occurs any number of times."""
+    return [value for value in packet[field].split(SEPARATOR) if value != ""]
 
 
 def records(trace):
@@ -287,6 +295,42 @@ def filtered(tshark_program, lua, capture, display_filter):
     return [int(number) for number in out.split()]
 
 
+PLAIN_LUA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "plain_lua.lua")
+
+
+def packets_of(capture):
+    """The data of each packet of a capture (its enhanced packet blocks)."""
+    with open(capture, "rb") as file:
+        blocks = file.read()
+    packets = []
+    at = 0
+    while at + 12 <= len(blocks):
+        kind, length = struct.unpack_from("<II", blocks, at)
+        if kind == 6:
+            captured = struct.unpack_from("<I", blocks, at + 20)[0]
+            packets.append(blocks[at + 28:at + 28 + captured])
+        at += max(length, 12)
+    return packets
+
+
+def in_plain_lua(lua54, lua, packets_path, mode):
+    """Each packet's Info column, decode's lines and notes, from
+    plain_lua.lua: a list of (info, lines, notes)."""
+    done = subprocess.run([lua54, PLAIN_LUA, lua, mode, packets_path], capture_output=True,
+                          text=True, timeout=60)
+    check(done.returncode == 0 and not done.stderr,
+          f"{lua54} {mode}: exit {done.returncode}: {done.stderr}")
+    shown = []
+    for line in done.stdout.splitlines():
+        if not line.startswith("  "):
+            shown.append((line, [], collections.Counter()))
+        elif line.startswith("  decoded ") and shown:
+            shown[-1][1].append(line[len("  decoded "):])
+        elif line.startswith("  note ") and shown:
+            shown[-1][2][line[len("  note "):]] += 1
+    return shown
+
+
 def without_tree(tshark_program, lua, capture):
     """The Info column of each packet and the dissector's expert notes, as
     tshark gives them when it builds no tree: the listing alone, and the
@@ -306,23 +350,23 @@ def without_tree(tshark_program, lua, capture):
 
 
 def main():
-    lua, cases, tshark_program = sys.argv[1:4]
-    command = sys.argv[4:]
+    lua, cases, tshark_program, lua54 = sys.argv[1:5]
+    command = sys.argv[5:]
     work = tempfile.mkdtemp(prefix="nfcinit-dissector-")
     try:
-        return check_in(work, lua, cases, tshark_program, command)
+        return check_in(work, lua, cases, tshark_program, lua54, command)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def check_in(work, lua, cases, tshark_program, command):
-    # Each run of nfcinit or tshark is a process of its own: they run side
-    # by side.
+def check_in(work, lua, cases, tshark_program, lua54, command):
+    # Each run of nfcinit, tshark or Lua is a process of its own: they run
+    # side by side.
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
-        return check_with(pool, work, lua, cases, tshark_program, command)
+        return check_with(pool, work, lua, cases, tshark_program, lua54, command)
 
 
-def check_with(pool, work, lua, cases, tshark_program, command):
+def check_with(pool, work, lua, cases, tshark_program, lua54, command):
     sessions = [(f"{case} against {module}",
                  "; ".join(s for s in [module_settings, case_settings] if s))
                 for module, module_settings in session_entries(cases, "module")
@@ -360,6 +404,11 @@ def check_with(pool, work, lua, cases, tshark_program, command):
                                        "_ws.expert.message", "-e", "_ws.expert.group", "-e",
                                        "nfcinit.command"])
     crafted_light_run = pool.submit(without_tree, tshark_program, lua, crafted)
+    packets_path = os.path.join(work, "packets.hex")
+    with open(packets_path, "w") as file:
+        file.writelines(packet.hex() + "\n" for packet in packets_of(capture))
+    plain_runs = {mode: pool.submit(in_plain_lua, lua54, lua, packets_path, mode)
+                  for mode in ("full", "light")}
 
     code, out, errors = fields_run.result()
     check(code == 0 and not errors, f"tshark: exit {code}: {errors}")
@@ -371,7 +420,7 @@ def check_with(pool, work, lua, cases, tshark_program, command):
     for number, (packet, record, lines, answers) in enumerate(
             zip(packets, found, decoded, answered), 1):
         where = f"packet {number} (trace line {record['line']})"
-        values = lambda field: [v for v in packet[field].split(SEPARATOR) if v != ""]
+        values = lambda field: values_of(packet, field)
         check(values("nfcinit.decoded") == lines,
               f"{where}: decoded {values('nfcinit.decoded')}, decode gives {lines}")
         send = record["call"] == "send"
@@ -421,8 +470,11 @@ def check_with(pool, work, lua, cases, tshark_program, command):
                 check((byte_value(shown.split(SEPARATOR)[0]) if shown else None) == value,
                       f"{where}: {field} {shown!r}, decode gives {value!r}")
         messages = values("_ws.expert.message")
-        expert_notes.update(message for message, group in zip(messages, values("_ws.expert.group"))
-                     if group != COMMENT_GROUP)
+        notes_here = collections.Counter(message for message, group in
+                                         zip(messages, values("_ws.expert.group"))
+                                         if group != COMMENT_GROUP)
+        expert_notes.update(notes_here)
+        packet["notes"] = notes_here
         # What decode says of a frame that does not hold together.
         malformed = any(re.search(r"\(malformed|^length byte says|too short (for a command|to carry)|"
                                   r"^\d+ bytes; |^unknown command|^empty ", line) for line in lines)
@@ -439,6 +491,15 @@ def check_with(pool, work, lua, cases, tshark_program, command):
               if light != packet["_ws.col.Info"]))
     check(light_notes == expert_notes, f"without a tree, other expert notes: "
           f"{light_notes - expert_notes}, missing {expert_notes - light_notes}")
+
+    for mode, plain_run in plain_runs.items():
+        shown = plain_run.result()
+        check(len(shown) == len(packets), f"Lua 5.4 {mode}: {len(shown)} packets")
+        for number, (packet, (info, lines, notes)) in enumerate(zip(packets, shown), 1):
+            want = (packet["_ws.col.Info"], values_of(packet, "nfcinit.decoded")
+                    if mode == "full" else [], packet["notes"])
+            check((info, lines, notes) == want,
+                  f"Lua 5.4 {mode}, packet {number}: {(info, lines, notes)}, tshark {want}")
 
     for (display_filter, wanted), filter_run in zip(FILTERS, filter_runs):
         found = filter_run.result()
