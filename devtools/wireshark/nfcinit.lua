@@ -18,8 +18,9 @@
 -- into Wireshark's Lua API allocates.  So a packet's bytes are read once,
 -- as a Lua string; the tree is built only when something looks at it (the
 -- packet details, a filter, a tap or a column that names an nfcinit field:
--- TreeItem:referenced); otherwise only the columns and the expert notes
--- are made, from the same decoding.
+-- TreeItem:referenced), and when it is not shown only with the fields that
+-- are named; otherwise only the columns and the expert notes are made,
+-- from the same decoding.  docs/performance.md has the figures.
 
 local nfcinit = Proto("nfcinit", "nfcinit trace record")
 
@@ -136,7 +137,14 @@ local record_layout = {
   {at = 20, size = 4, field = f.wait},
   {at = 24, size = 4, field = f.result},
 }
-local header_answers, header_size, header_result = 3, 16, 24
+local function offset_of(field)
+  for _, entry in ipairs(record_layout) do
+    if entry.field == field then return entry.at end
+  end
+end
+local header_answers = offset_of(f.answers)
+local header_size = offset_of(f.size_maximum)
+local header_result = offset_of(f.result)
 local answers_known = 0x80
 
 -- The unsigned and two's complement big-endian numbers at raw[at], from 0.
