@@ -258,10 +258,11 @@ TEST(TracePcapng, WritesEveryStringAsUtf8) {
                                      "read as UTF-8, or else as Windows-1252"});
 }
 
-// A trace of two sessions: one of the simulated module's, with a fault and
-// its note (lines 1 to 6), and one as the tracer writes it, with its date
-// (from line 7: the send at line 9, the receive at 11, and at 12 a send of
-// 300 bytes, which shows its first 256).
+// A trace of three sessions: one of the simulated module's, with a fault
+// and its note (lines 1 to 6); one as the tracer writes it, with its date
+// (from line 7: the send at line 9, the receive at 11, which answers it,
+// and at 12 a send of 300 bytes, which shows its first 256); and one whose
+// receive answers nothing sent in it (line 15).
 TEST(TracePcapng, GivesEachRecordItsPacket) {
   const Process_Result traced = Run_Nfcinit({"--trace", "dsl"}, "send=short", "");
   ASSERT_EQ(traced.exit_code, 2) << traced.err;
@@ -278,7 +279,9 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
       ">>> 03 21 09\n"
       "recv t=41 thread=36 handle=-1 maximum=255 wait=500 result=-1 shown=none\n"
       "send t=50 thread=36 handle=-1 length=300 wait=500 result=300 shown=start\n>>>" +
-      start_hex + "\n";
+      start_hex +
+      "\nnfcinit-trace 1\n"
+      "recv t=0 thread=36 handle=-1 maximum=255 wait=500 result=-1 shown=none\n";
   const std::string path = Write_File("two-sessions.trace", trace);
   const std::string capture_path = testing::TempDir() + "two-sessions.pcapng";
   const Process_Result converted =
@@ -287,8 +290,8 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
   EXPECT_EQ(converted.out + converted.err, "");
   const std::vector<Block> blocks = Blocks_Of(Read_File(capture_path));
   // Section, interface, the short send; interface, send, failed receive,
-  // long send.
-  const std::vector<std::uint32_t> types = {0x0A0D0D0A, 1, 6, 1, 6, 6, 6};
+  // long send; interface, failed receive.
+  const std::vector<std::uint32_t> types = {0x0A0D0D0A, 1, 6, 1, 6, 6, 6, 1, 6};
   ASSERT_EQ(blocks.size(), types.size());
   for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(blocks[i].type, types[i]) << i;
   EXPECT_EQ(Little_32(blocks[0].body, 0), 0x1A2B3C4Du);
@@ -299,7 +302,7 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
     std::uint32_t interface;
     std::uint64_t micros;
     std::uint32_t direction;  // 2 outbound (a send), 1 inbound
-    std::string header;       // the record header, as hex
+    std::string header;       // the record header's first 8 bytes, as hex
     std::string bytes;
     std::uint32_t original;  // the packet's original length
     std::vector<std::string> comments;
@@ -315,11 +318,12 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
        28 + 3,
        {"Ant_Send took 2 of 3 bytes", "only 2 of 3 bytes taken (send=short, exchange 1)"}},
       {4, 1, date + 7, 2, "01 00 00 00 00 00 00 09", "\x03\x21\x09", 28 + 3, {}},
+      // Byte 3: it answers WUP_REQ (80 | 09), the send before it.
       {5,
        1,
        date + 41,
        1,
-       "01 01 05 00 00 00 00 0b",
+       "01 01 05 89 00 00 00 0b",
        "",
        28,
        {"Ant_Recv failed (result -1): no reply"}},
@@ -332,6 +336,7 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
        start_bytes,
        28 + 300,
        {"the first 256 of 300 bytes offered"}},
+      {8, 2, 0, 1, "01 01 05 00 00 00 00 0f", "", 28, {"Ant_Recv failed (result -1): no reply"}},
   };
   for (const Expected_Packet& packet : packets) {
     const std::string& body = blocks[packet.block].body;
