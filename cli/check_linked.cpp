@@ -3,7 +3,8 @@
 #include "check.h"
 #include "nfcinit.h"
 
-Antenna_Kind Check_Libraries(const Host_Options& /*options*/, Check_Report* report) {
+Antenna_Kind Check_Libraries(const Host_Options& /*options*/, Check_Host /*host*/,
+                             Check_Report* report) {
   report->Part("nfcinit " NFCINIT_VERSION_STRING
                ": the library and the simulated module are built in; no DLL is loaded");
   Antenna_Kind antenna;
