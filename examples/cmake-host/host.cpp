@@ -15,8 +15,7 @@
 extern "C" __declspec(dllimport) void* __stdcall GetStdHandle(unsigned long which);
 extern "C" __declspec(dllimport) int __stdcall WriteFile(void* file, const void* bytes,
                                                          unsigned long count,
-                                                         unsigned long* written,
-                                                         void* overlapped);
+                                                         unsigned long* written, void* overlapped);
 #else
 #include <cstdio>
 #endif
