@@ -105,6 +105,7 @@ Outcome Check_Command(Host& host, const Words& words) {
   const Antenna_Kind antenna = Check_Libraries(host.Options(), kind, &report);
   report.Part("environment:");
   Check_Simulator_Settings(antenna, &report);
+  Check_Antenna_Variable(&report);
   Check_Tracer_Variable(NFCINIT_REAL_ANTENNA_VARIABLE, antenna, &report);
   Check_Tracer_Variable(NFCINIT_TRACE_FILE_VARIABLE, antenna, &report);
   const std::vector<std::string>& problems = report.Problems();

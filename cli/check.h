@@ -46,4 +46,8 @@ enum class Check_Host { kAsFound, k32Bit, k64Bit };
 // simulated module are linked in.  (check_dlls.cpp, check_linked.cpp)
 Antenna_Kind Check_Libraries(const Host_Options& options, Check_Host host, Check_Report* report);
 
+// The environment's line for the variable that names the module's own
+// ANTINTERFACE.DLL by its full path (on Windows; natively nothing reads it).
+void Check_Antenna_Variable(Check_Report* report);
+
 #endif

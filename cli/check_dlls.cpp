@@ -331,7 +331,12 @@ Antenna_Kind Check_Antenna(const Place& first, const Loader& loader, bool* usabl
                            Check_Report* report) {
   Antenna_Kind kind;
   *usable = false;
-  const Found antenna = Search(kAntennaName, first);
+  // Named by NFCINIT_ANTENNA, it is loaded by that path before nfcinit.dll,
+  // and nfcinit.dll's import binds to it wherever Windows would look.
+  const char* named = Set_Variable(NFCINIT_ANTENNA_VARIABLE);
+  const Found antenna = named != nullptr
+                            ? Found{Full_Path(named), "named by " NFCINIT_ANTENNA_VARIABLE}
+                            : Search(kAntennaName, first);
   report->Part(std::string(kAntennaName) + ": " +
                (antenna.path.empty() ? std::string("not found") : antenna.path));
   if (antenna.path.empty()) {
@@ -340,14 +345,41 @@ Antenna_Kind Check_Antenna(const Place& first, const Loader& loader, bool* usabl
                     "without one, use the simulated one from devtools\\simulated-antenna)");
     return kind;
   }
-  report->Line("found " + antenna.where);
+  const std::string shown_as = antenna.path + " (named by " NFCINIT_ANTENNA_VARIABLE ")";
+  if (named != nullptr) {
+    report->Line("named by " NFCINIT_ANTENNA_VARIABLE
+                 ": loaded by its full path before nfcinit.dll, whose import binds to it");
+    if (!Exists(antenna.path)) {
+      report->Problem(shown_as +
+                      " was not found; give the full path of the module's own ANTINTERFACE.DLL");
+      return kind;
+    }
+  } else {
+    report->Line("found " + antenna.where);
+  }
   const Examined examined = Examine_Antenna(antenna.path, loader, report);
   kind.path = antenna.path;
   kind.simulated = examined.tool == Tool::kSimulated;
   kind.tracer = examined.tool == Tool::kTracer;
-  if (kind.tracer) Check_Behind_Tracer(antenna.path, loader, &kind, report);
   *usable = examined.usable;
+  const std::string name = antenna.path.substr(antenna.path.find_last_of("\\/") + 1);
+  if (named != nullptr && lstrcmpiA(name.c_str(), kAntennaName) != 0) {
+    report->Problem(shown_as +
+                    " is not called ANTINTERFACE.DLL, the name nfcinit.dll imports; name the "
+                    "module's own ANTINTERFACE.DLL");
+    *usable = false;
+  }
+  if (kind.tracer) Check_Behind_Tracer(antenna.path, loader, &kind, report);
   return kind;
+}
+
+void Check_Antenna_Variable(Check_Report* report) {
+  const char* named = Set_Variable(NFCINIT_ANTENNA_VARIABLE);
+  if (named == nullptr)
+    report->Line(NFCINIT_ANTENNA_VARIABLE ": not set");
+  else
+    report->Line(NFCINIT_ANTENNA_VARIABLE ": \"" + std::string(named) +
+                 "\" (the ANTINTERFACE.DLL part above)");
 }
 
 void Check_Load(const std::string& dll_path, const std::string& antenna_path,

@@ -11,3 +11,6 @@ Antenna_Kind Check_Libraries(const Host_Options& /*options*/, Check_Host /*host*
   antenna.simulated = true;
   return antenna;
 }
+
+// Only the loaders of nfcinit.dll on Windows read NFCINIT_ANTENNA.
+void Check_Antenna_Variable(Check_Report* /*report*/) {}

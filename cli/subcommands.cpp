@@ -59,9 +59,10 @@ const Subcommand kSubcommands[] = {
     {"check", "[--32-bit|--64-bit]", "say what would be used, and what keeps it from working",
      "  Which nfcinit.dll and ANTINTERFACE.DLL would be loaded and from where,\n"
      "  what each is (32 or 64 bits, version, exports), what stands behind the\n"
-     "  tracing ANTINTERFACE.DLL, and whether NFCINIT_SIM, NFCINIT_REAL_ANTENNA\n"
-     "  and NFCINIT_TRACE_FILE are good.  It calls no operation, so no frame is\n"
-     "  sent.  Exits with 0 when everything is usable, else with 4.\n"
+     "  tracing ANTINTERFACE.DLL, and whether NFCINIT_SIM, NFCINIT_ANTENNA,\n"
+     "  NFCINIT_REAL_ANTENNA and NFCINIT_TRACE_FILE are good.  It calls no\n"
+     "  operation, so no frame is sent.  Exits with 0 when everything is\n"
+     "  usable, else with 4.\n"
      "  In a 64-bit host's folder (nfcinit64.dll beside nfcinit.exe, or named\n"
      "  with --dll) it checks nfcinit64.dll, its helper nfcinit-bridge32.exe,\n"
      "  the nfcinit.dll and ANTINTERFACE.DLL the helper loads, and starts the\n"
