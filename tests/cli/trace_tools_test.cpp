@@ -163,9 +163,10 @@ std::vector<std::string> Comments_Of(const std::string& body, std::size_t from) 
   return comments;
 }
 
-// A trace of two sessions: one of the simulated module's, with a fault and
-// its note (lines 1 to 6), and one as the tracer writes it, with its date
-// (from line 7: the send at line 9, the receive at 11).
+// A trace of three sessions: one of the simulated module's, with a fault
+// and its note (lines 1 to 6); one as the tracer writes it, with its date
+// (from line 7: the send at line 9, the receive at 11, which answers it);
+// and one whose receive answers nothing sent in it (line 13).
 TEST(TracePcapng, GivesEachRecordItsPacket) {
   const Process_Result traced = Run_Nfcinit({"--trace", "dsl"}, "send=short", "");
   ASSERT_EQ(traced.exit_code, 2) << traced.err;
@@ -174,6 +175,9 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
                             "send t=7 thread=36 handle=-1 length=3 wait=500 result=3 shown=frame\n"
                             ">>> 03 21 09\n"
                             "recv t=41 thread=36 handle=-1 maximum=255 wait=500 result=-1 "
+                            "shown=none\n"
+                            "nfcinit-trace 1\n"
+                            "recv t=0 thread=36 handle=-1 maximum=255 wait=500 result=-1 "
                             "shown=none\n";
   const std::string path = Write_File("two-sessions.trace", trace);
   const std::string capture_path = testing::TempDir() + "two-sessions.pcapng";
@@ -182,8 +186,9 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
   ASSERT_EQ(converted.exit_code, 0) << converted.err;
   EXPECT_EQ(converted.out + converted.err, "");
   const std::vector<Block> blocks = Blocks_Of(Read_File(capture_path));
-  // Section, interface, the short send; interface, send, failed receive.
-  const std::vector<std::uint32_t> types = {0x0A0D0D0A, 1, 6, 1, 6, 6};
+  // Section, interface, the short send; interface, send, failed receive;
+  // interface, failed receive.
+  const std::vector<std::uint32_t> types = {0x0A0D0D0A, 1, 6, 1, 6, 6, 1, 6};
   ASSERT_EQ(blocks.size(), types.size());
   for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(blocks[i].type, types[i]) << i;
   EXPECT_EQ(Little_32(blocks[0].body, 0), 0x1A2B3C4Du);
@@ -194,7 +199,7 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
     std::uint32_t interface;
     std::uint64_t micros;
     std::uint32_t direction;  // 2 outbound (a send), 1 inbound
-    std::string header;       // the record header, as hex
+    std::string header;       // the record header's first 8 bytes, as hex
     std::string bytes;
     std::vector<std::string> comments;
   };
@@ -208,13 +213,15 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
        "\x03\x21\x07",
        {"Ant_Send took 2 of 3 bytes", "only 2 of 3 bytes taken (send=short, exchange 1)"}},
       {4, 1, date + 7, 2, "01 00 00 00 00 00 00 09", "\x03\x21\x09", {}},
+      // Byte 3: it answers WUP_REQ (80 | 09), the send before it.
       {5,
        1,
        date + 41,
        1,
-       "01 01 05 00 00 00 00 0b",
+       "01 01 05 89 00 00 00 0b",
        "",
        {"Ant_Recv failed (result -1): no reply"}},
+      {7, 2, 0, 1, "01 01 05 00 00 00 00 0d", "", {"Ant_Recv failed (result -1): no reply"}},
   };
   for (const Expected_Packet& packet : packets) {
     const std::string& body = blocks[packet.block].body;
