@@ -30,11 +30,13 @@ void Put_Request(Request* request, const Call& call) {
 }
 
 // After a fault in the middle of a call (reason says what happened): the
-// helper goes, and the next call starts another.
+// helper goes, and the next call starts another.  Whatever nfcinit.dll and
+// ANTINTERFACE.DLL kept between calls goes with it, which a host that
+// retries must know: the new helper loads both afresh.
 int Fail_Call(Text_Line reason) {
-  const DWORD code = Helper_Exit_Code(helper);
-  if (code != STILL_ACTIVE) reason.Add(" (exit code ").Add_Number(code).Add(")");
-  reason.Add("; the next call starts it again");
+  reason.Add(
+      "; the next call starts a new one, with nfcinit.dll and ANTINTERFACE.DLL loaded afresh: "
+      "call Find_Target again");
   Stop_Helper(&helper, false);
   return NFCINIT_FAILED;
 }
@@ -44,7 +46,12 @@ int Fail_Call(Text_Line reason) {
 // than run in a new helper, since what nfcinit.dll and the module held
 // between calls went with it; the -1 tells the host so.
 int Fail_Ended_Before() {
-  return Fail_Call(Begin_Error().Add("nfcinit-bridge32.exe had ended before this call reached it"));
+  Text_Line reason = Begin_Error();
+  reason.Add("nfcinit-bridge32.exe had ended before this call reached it, not asked to by ")
+      .Add("nfcinit64.dll (exit code ")
+      .Add_Number(Helper_Exit_Code(helper))
+      .Add(")");
+  return Fail_Call(reason);
 }
 
 int Exchange(const Call& call) {
@@ -64,8 +71,17 @@ int Exchange(const Call& call) {
                helper.reply_event, helper.process, kCallTimeoutMs);
   if (waited == Wait_Result::kPeerEnded && Load(&channel.reply.taken) != number)
     return Fail_Ended_Before();
-  if (waited == Wait_Result::kPeerEnded)
-    return Fail_Call(Begin_Error().Add("nfcinit-bridge32.exe ended during the call"));
+  if (waited == Wait_Result::kPeerEnded) {
+    // Not asked to end, it ended with whatever code its end gave: that of
+    // a process that terminated it, a crash's exception code, or its own
+    // for a request it could not run.
+    Text_Line reason = Begin_Error();
+    reason.Add("nfcinit-bridge32.exe ended during the call, not asked to by nfcinit64.dll")
+        .Add(" (exit code ")
+        .Add_Number(Helper_Exit_Code(helper))
+        .Add(")");
+    return Fail_Call(reason);
+  }
   if (waited == Wait_Result::kTimedOut)
     return Fail_Call(Begin_Error()
                          .Add("nfcinit-bridge32.exe did not answer within ")

@@ -36,7 +36,7 @@ std::string Line_From(const std::string& text, const std::string& start) {
 
 // Times chosen so that each figure can be worked out by hand (line numbers
 // matter): three DSL_REQ, one receive failed and one reply without a
-// status; a DEP_REQ with status 22 and one on a thread of its own; a
+// status; a DEP_REQ with status 34 (0x22) and one on a thread of its own; a
 // WUP_REQ whose send fell short.  A reply's time runs to its thread's next
 // transfer; the last exchange of each thread has none.
 const char kTimedTrace[] =
@@ -66,14 +66,17 @@ const char kTimedStats[] =
     "{\"trace\":\"standard input\",\"sessions\":1,\"records\":13,\"span_us\":2003700,"
     "\"receives_without_send\":0,\"operations\":["
     "{\"operation\":\"DSL_REQ\",\"calls\":3,\"failures\":{\"receive failed\":1,"
-    "\"reply without status\":1},\"statuses\":{\"00\":1},\"reply_us\":{\"timed\":3,\"min\":100,"
+    "\"reply without status\":1},\"by_status\":{\"0\":1},\"statuses\":{\"00\":1},"
+    "\"reply_us\":{\"timed\":3,\"min\":100,"
     "\"p50\":200,\"p99\":1999900,\"max\":1999900},\"untimed\":0,\"bytes_sent\":9,"
     "\"bytes_received\":5},"
-    "{\"operation\":\"DEP_REQ\",\"calls\":2,\"failures\":{},\"statuses\":{\"00\":1,\"22\":1},"
+    "{\"operation\":\"DEP_REQ\",\"calls\":2,\"failures\":{},\"by_status\":{\"0\":1,\"34\":1},"
+    "\"statuses\":{\"00\":1,\"22\":1},"
     "\"reply_us\":{\"timed\":1,\"min\":300,\"p50\":300,\"p99\":300,\"max\":300},\"untimed\":1,"
     "\"bytes_sent\":12,\"bytes_received\":8},"
     "{\"operation\":\"WUP_REQ\",\"calls\":2,\"failures\":{\"send not whole\":1},"
-    "\"statuses\":{\"00\":1},\"reply_us\":null,\"untimed\":1,\"bytes_sent\":6,"
+    "\"by_status\":{\"0\":1},\"statuses\":{\"00\":1},\"reply_us\":null,\"untimed\":1,"
+    "\"bytes_sent\":6,"
     "\"bytes_received\":3}],"
     "\"gaps\":{\"over_us\":250,\"count\":2,\"total_us\":2002980,\"longest\":[{\"us\":1999880,"
     "\"line\":9},{\"us\":3100,\"line\":25}]}}\n";
@@ -91,10 +94,14 @@ TEST(TraceStats, GivesTheFiguresWorkedOutByHand) {
   EXPECT_EQ(Line_From(table.out, path), path + ": 1 session, 13 records, span 2.0037 s");
   EXPECT_EQ(Line_From(table.out, "DSL_REQ"),
             "DSL_REQ           3      2      3      100      200  1999900  1999900        9        "
-            " 5  00 x1");
+            " 5  0 (0x00) x1");
   EXPECT_EQ(Line_From(table.out, "WUP_REQ"),
             "WUP_REQ           2      1      0        -        -        -        -        6        "
-            " 3  00 x1");
+            " 3  0 (0x00) x1");
+  // Statuses in decimal, as the operations return them, with the byte beside.
+  EXPECT_EQ(Line_From(table.out, "DEP_REQ"),
+            "DEP_REQ           2      0      1      300      300      300      300       12        "
+            " 8  0 (0x00) x1 34 (0x22) x1");
   EXPECT_NE(table.out.find("failures:\n  DSL_REQ: 1 receive failed\n  DSL_REQ: 1 reply without "
                            "status\n  WUP_REQ: 1 send not whole\n"),
             std::string::npos)
