@@ -25,7 +25,6 @@ struct Helper {
   HANDLE section = nullptr;
   HANDLE request_event = nullptr;
   HANDLE reply_event = nullptr;
-  HANDLE host = nullptr;  // this process, as the helper waits for it
   HANDLE process = nullptr;
   HANDLE job = nullptr;
   unsigned last_request = 0;
@@ -36,6 +35,10 @@ struct Helper {
 // thread's reason written and helper stopped, when it is not there, not the
 // 32-bit helper, of another version, or could not load nfcinit.dll.
 bool Start_Helper(Helper* helper, HMODULE module, const Clock& clock);
+
+// The same for the helper at path, as nfcinit.exe check starts a folder's
+// helper to see it answer as it would answer nfcinit64.dll.
+bool Start_Helper_At(Helper* helper, const WCHAR* path, const Clock& clock);
 
 // Ends the helper (asking it first when ask is true and it can be asked)
 // and closes the channel.

@@ -3,10 +3,13 @@
 // packet's data is a record header (below) and the bytes the record shows;
 // its time is the header's date plus t=, its direction the call's, and
 // the record's notes and a failed transfer's reason are its comments.
+// Every string is UTF-8, converted from the code page the session's header
+// names (trace_text.h).
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
 
+#include "commands.h"
 #include "decoded_frames.h"
 #include "messages.h"
 #include "nfcinit.h"
@@ -14,24 +17,39 @@
 #include "trace_files.h"
 #include "trace_format.h"
 #include "trace_subcommands.h"
+#include "trace_text.h"
 
 namespace {
 
 // The record header, 28 bytes, big-endian, before the bytes shown:
 //   01                 its version
-//   00                 call: 00 send (Ant_Send), 01 receive (Ant_Recv)
+//   01                 call: 00 send (Ant_Send), 01 receive (Ant_Recv)
 //   02                 shown=: 00 frame, 01 start, 02 length, 03 result,
 //                      04 maximum, 05 none
-//   00                 reserved
+//   83                 a receive: the command it answers, 80 | its code
+//                      (83: DEP_REQ in mode 0); 00 for a send, and when
+//                      unknown (captures of 1.1.0 hold 00 throughout)
 //   00 00 00 11        the record's line in the trace (17)
 //   00 00 54 ac        thread=  (21676)
 //   00 00 00 00        handle=  (0)
 //   00 00 00 ff        maximum= (255; length= for a send)
 //   00 00 01 f4        wait=    (500)
 //   00 00 00 11        result=  (17)
-// A send of "03 21 07" is thus 28 + 3 bytes of data.
+// A send of "03 21 07" is thus 28 + 3 bytes of data.  Byte 3 lets a
+// receive that shows no reply (it failed, say) be filtered by its
+// command, in any capture cut from this one, without the send beside it.
 constexpr unsigned char kRecordVersion = 1;
 enum : std::size_t { kRecordHeader = 28 };
+constexpr unsigned char kAnswersKnown = 0x80;
+
+// What a receive after this send answers, as byte 3 says it: a module
+// replies to the frame sent last.
+unsigned char Answered_By(const Trace_Transfer& send) {
+  if (send.bytes.size() < kFrameHeader) return 0;
+  const Command_Info* info = Find_Command(send.bytes[kFrameGroup], send.bytes[kFrameCode]);
+  if (info == nullptr || info->code >= kAnswersKnown) return 0;
+  return static_cast<unsigned char>(kAnswersKnown | info->code);
+}
 
 void Put_32(std::uint32_t value, std::string* out) {
   const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>((value >> 16) & 0xFF),
@@ -57,14 +75,14 @@ unsigned char Shown_Code(Trace_Shown shown) {
   return 5;
 }
 
-void Packet_Data(const Traced_Transfer& traced, std::string* out) {
+void Packet_Data(const Traced_Transfer& traced, unsigned char answers, std::string* out) {
   const Trace_Transfer& transfer = traced.transfer;
   std::string& data = *out;
   data.clear();
   data.push_back(static_cast<char>(kRecordVersion));
   data.push_back(transfer.call == Trace_Call::kSend ? '\0' : '\1');
   data.push_back(static_cast<char>(Shown_Code(transfer.shown)));
-  data.push_back('\0');
+  data.push_back(static_cast<char>(transfer.call == Trace_Call::kSend ? 0 : answers));
   Put_32(static_cast<std::uint32_t>(traced.line), &data);
   Put_32(static_cast<std::uint32_t>(transfer.thread), &data);
   Put_32(static_cast<std::uint32_t>(transfer.handle), &data);
@@ -135,6 +153,20 @@ bool Parse_Date(const std::string& text, std::int64_t* seconds) {
   return true;
 }
 
+// The code page of "1252" (1 to 65535, written as the tracer writes it);
+// false for anything else.
+bool Parse_Code_Page(const std::string& text, unsigned* code_page) {
+  if (text.empty() || text.size() > 5 || text[0] == '0') return false;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 0xFFFF) return false;
+  *code_page = value;
+  return true;
+}
+
 // Converts a trace as it streams: one interface for each session, written
 // before its first packet, since the header lines come before the records.
 class Pcapng_Sink : public Trace_Sink {
@@ -150,13 +182,21 @@ class Pcapng_Sink : public Trace_Sink {
     header_.clear();
     comments_.clear();
     epoch_micros_ = 0;
+    code_page_ = kNoCodePage;
     interface_written_ = false;
+    answers_ = 0;
     Flush();
   }
 
   void Header(const std::string& key, const std::string& value) override {
     header_ += (header_.empty() ? "" : ", ") + key + " " + value;
     std::int64_t seconds = 0;
+    if (key == "code-page") {
+      if (!Parse_Code_Page(value, &code_page_))
+        comments_.push_back("header code-page " + value +
+                            " is not a code page; the text is read as UTF-8, or else as "
+                            "Windows-1252");
+    }
     if (key != "date") return;
     if (Parse_Date(value, &seconds)) {
       epoch_micros_ = static_cast<std::uint64_t>(seconds) * 1000000;
@@ -183,7 +223,8 @@ class Pcapng_Sink : public Trace_Sink {
     packet.interface = static_cast<std::uint32_t>(sessions_ - 1);
     packet.micros = epoch_micros_ + static_cast<std::uint64_t>(transfer.micros);
     packet.flags = transfer.call == Trace_Call::kSend ? kOutbound : kInbound;
-    Packet_Data(traced, &packet.data);
+    Packet_Data(traced, answers_, &packet.data);
+    if (transfer.call == Trace_Call::kSend) answers_ = Answered_By(transfer);
     packet.original_length = static_cast<std::uint32_t>(kRecordHeader + transfer.bytes.size());
     if (transfer.shown == Trace_Shown::kStart)
       packet.original_length = kRecordHeader + transfer.size;
@@ -192,6 +233,7 @@ class Pcapng_Sink : public Trace_Sink {
     if (!failure.empty()) packet.comments.push_back(failure);
     Add_Notes(transfer, &packet.comments);
     indented_count_ = 0;
+    for (std::string& comment : packet.comments) comment = Utf8_From_Code_Page(comment, code_page_);
     Pcapng_Packet_Block(packet, &blocks_);
     if (blocks_.size() >= (1U << 16)) Flush();
   }
@@ -224,12 +266,15 @@ class Pcapng_Sink : public Trace_Sink {
                      indented_.begin() + static_cast<std::ptrdiff_t>(indented_count_));
   }
 
+  // With the whole header read: the session's code page is known.
   void Write_Interface() {
     if (interface_written_ || sessions_ == 0) return;
     interface_written_ = true;
-    std::string description = "session " + std::to_string(sessions_) + " of " + name_ + " (line " +
+    std::string description = "session " + std::to_string(sessions_) + " of " +
+                              Utf8_From_Code_Page(name_, Command_Line_Code_Page()) + " (line " +
                               std::to_string(session_line_) + ")";
-    if (!header_.empty()) description += ": " + header_;
+    if (!header_.empty()) description += ": " + Utf8_From_Code_Page(header_, code_page_);
+    for (std::string& comment : comments_) comment = Utf8_From_Code_Page(comment, code_page_);
     Pcapng_Interface(kLinkTypeUser0, "nfcinit trace", description, comments_, &blocks_);
   }
 
@@ -249,7 +294,9 @@ class Pcapng_Sink : public Trace_Sink {
   std::string header_;
   std::vector<std::string> comments_;
   std::uint64_t epoch_micros_ = 0;
+  unsigned code_page_ = kNoCodePage;  // that its text is written in
   bool interface_written_ = false;
+  unsigned char answers_ = 0;  // of the session's next receive
   std::vector<std::string> indented_;
   std::size_t indented_count_ = 0;
   Pcapng_Packet packet_;
