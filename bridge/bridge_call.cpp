@@ -59,7 +59,8 @@ int Fail_Ended_Before() {
 int Exchange(const Call& call) {
   Channel& channel = *helper.channel;
   // A helper that sleeps on its event needs a wake-up for this call
-  // anyway; one look at whether it is still there costs less.  (One that ended while it spun is told after the wait.)
+  // anyway; one look at whether it is still there costs less.  (One that
+  // ended while it spun is told after the wait.)
   if (Load(&channel.header.helper_sleeping) != 0 &&
       WaitForSingleObject(helper.process, 0) == WAIT_OBJECT_0)
     return Fail_Ended_Before();
