@@ -81,15 +81,18 @@ struct Clock {
   }
 };
 
-// What one side's recent waits say about spinning, and so how long its
-// next wait spins.  A wait is answered within the spin when its number
-// came at most the longest spin (Clock::spin_ticks) after the wait began,
-// whether the wait saw it spinning or after it had blocked (a blocked wait
-// that is answered that soon says that spinning would have caught it).
+// What one side's recent waits say about spinning, and so whether its next
+// wait spins.  A wait is answered within the spin when its number came at
+// most the longest spin (Clock::spin_ticks) after the wait began, whether
+// the wait saw it spinning or after it had blocked (a blocked wait that is
+// answered that soon says that spinning would have caught it).
 //
-//   - Answered within the spin: the next wait spins the whole length.
-//   - Not answered: each such wait halves the next one's spin; after
-//     kHalvingsToBlock of them in a row the side blocks at once.
+//   - Answered within the spin: the next wait spins, up to the whole
+//     length.
+//   - Not answered: after kMissesToBlock such waits in a row the side
+//     blocks at once.  (A spin cut shorter after a late answer would miss
+//     the next one that comes as late as most do: a host just woken calls
+//     again some tens of microseconds later.)
 //   - Blocking at once, it still spins the whole length once in a while
 //     (a try), in case the other side has become quick again: after 1
 //     wait, then 2, 4 and so on up to kLongestTryGap waits, the gap
@@ -102,25 +105,24 @@ struct Clock {
 // longest spin in kLongestTryGap waits.  Plain fields, so that a global one
 // needs no constructor.
 struct Spin_History {
-  enum : unsigned { kHalvingsToBlock = 4, kLongestTryGap = 256 };
+  enum : unsigned { kMissesToBlock = 4, kLongestTryGap = 256 };
 
-  unsigned halvings = 0;   // kHalvingsToBlock: blocking at once
+  unsigned misses = 0;     // late waits in a row; kMissesToBlock: blocking at once
   unsigned try_gap = 1;    // waits between two tries, while blocking at once
   unsigned until_try = 0;  // waits blocked at once before the next try
 
-  // The next wait's spin in ticks, of longest.
+  // The next wait's spin in ticks: longest, or 0 to block at once.
   long long Spin_Ticks(long long longest) const {
-    if (halvings < kHalvingsToBlock) return longest >> halvings;
-    return until_try == 0 ? longest : 0;
+    return misses < kMissesToBlock || until_try == 0 ? longest : 0;
   }
 
   void Learn(bool answered_within_spin) {
     if (answered_within_spin) {
-      halvings = 0;
+      misses = 0;
       try_gap = 1;
       until_try = 0;
-    } else if (halvings < kHalvingsToBlock) {
-      if (++halvings == kHalvingsToBlock) until_try = try_gap;
+    } else if (misses < kMissesToBlock) {
+      if (++misses == kMissesToBlock) until_try = try_gap;
     } else if (until_try > 0) {
       --until_try;
     } else {

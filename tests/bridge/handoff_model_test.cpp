@@ -8,8 +8,9 @@
 //
 // The host makes a few calls and then asks the helper to end, as
 // Stop_Bridge does; each reply must be the one for its request.  Each pair
-// of starting spin histories runs on its own: spinning the whole length,
-// halved, blocking at once with a try due, and blocking at once.  The model
+// of starting spin histories runs on its own: spinning, spinning one late
+// wait from blocking, blocking at once with a try due, and blocking at
+// once.  The model
 // clock moves one tick at each look and a hundred while a side is blocked,
 // so that the histories move between those states within a run.
 #include <gtest/gtest.h>
@@ -320,10 +321,10 @@ struct Start {
 };
 
 const Start kStarts[] = {
-    {"spinning the whole length", {0, 1, 0}},
-    {"spinning a quarter of it", {2, 1, 0}},
-    {"blocking at once, a try due", {Spin_History::kHalvingsToBlock, 2, 0}},
-    {"blocking at once", {Spin_History::kHalvingsToBlock, 4, 3}},
+    {"spinning", {0, 1, 0}},
+    {"spinning, one late wait from blocking", {Spin_History::kMissesToBlock - 1, 1, 0}},
+    {"blocking at once, a try due", {Spin_History::kMissesToBlock, 2, 0}},
+    {"blocking at once", {Spin_History::kMissesToBlock, 4, 3}},
 };
 
 // A hand-off that looks at the number and then says it sleeps and blocks,
