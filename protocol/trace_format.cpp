@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "frame_decoder.h"
@@ -369,6 +370,9 @@ class Trace_Reader {
     return "";
   }
 
+  // A whole record goes to the sink now, without waiting for the line after it.
+  void Hand_On_Whole() { Hand_On(); }
+
  private:
   static constexpr const char* kVersionStart = "nfcinit-trace ";
   static constexpr const char* kHeaderStart = "header ";
@@ -510,6 +514,23 @@ class Collecting_Sink : public Trace_Sink {
 };
 
 }  // namespace
+
+struct Trace_Line_Reader::Reader {
+  explicit Reader(Trace_Sink* sink) : reader(sink) {}
+  Trace_Reader reader;
+};
+
+Trace_Line_Reader::Trace_Line_Reader(Trace_Sink* sink) : reader_(std::make_unique<Reader>(sink)) {}
+
+Trace_Line_Reader::~Trace_Line_Reader() = default;
+
+std::string Trace_Line_Reader::Line(std::int64_t number, std::string& line) {
+  return reader_->reader.Line(number, line);
+}
+
+void Trace_Line_Reader::Hand_On_Whole() { reader_->reader.Hand_On_Whole(); }
+
+std::string Trace_Line_Reader::Finish() { return reader_->reader.Finish(); }
 
 std::string Stream_Trace(std::istream& input, Trace_Sink* sink) {
   Trace_Reader reader(sink);
