@@ -63,6 +63,19 @@ Watched_Output& Watched() {
   return *watched;
 }
 
+// Where a cut may fall: never inside a UTF-8 sequence.
+std::size_t Cut_Point(std::string_view text, std::size_t at) {
+  std::size_t point = 0;
+  while (point < at) {
+    const std::size_t length = std::max<std::size_t>(Utf8_Length(text, point), 1);
+    if (point + length > at) break;
+    point += length;
+  }
+  return point;
+}
+
+}  // namespace
+
 // How many bytes the well-formed UTF-8 sequence at text[at] takes (1 for
 // ASCII); 0 when the byte there starts none:
 //   c3 a9 ("é") 2,  e2 82 ac ("€") 3,  e9 alone, c0 af (overlong), ed a0 80
@@ -95,19 +108,6 @@ std::size_t Utf8_Length(std::string_view text, std::size_t at) {
     if (Byte(at + i) < 0x80 || Byte(at + i) > 0xBF) return 0;
   return length;
 }
-
-// Where a cut may fall: never inside a UTF-8 sequence.
-std::size_t Cut_Point(std::string_view text, std::size_t at) {
-  std::size_t point = 0;
-  while (point < at) {
-    const std::size_t length = std::max<std::size_t>(Utf8_Length(text, point), 1);
-    if (point + length > at) break;
-    point += length;
-  }
-  return point;
-}
-
-}  // namespace
 
 std::string Escaped(std::string_view text) {
   std::string escaped;

@@ -11,6 +11,11 @@
 // Words longer than this are cut in messages, with their full length stated.
 constexpr std::size_t kShownLength = 40;
 
+// How many bytes the well-formed UTF-8 sequence at text[at] takes (1 for
+// ASCII); 0 when the byte there starts none (e9 alone, an overlong form, a
+// surrogate, a byte past U+10FFFF).
+std::size_t Utf8_Length(std::string_view text, std::size_t at);
+
 // text with its control bytes written as escapes (\0, \t, \r, \n, \x1b),
 // so that none of them reaches the terminal, and so is each byte that is
 // not part of well-formed UTF-8 ("caf\xe9" for Latin-1 "café"); UTF-8

@@ -27,11 +27,7 @@ const Shown_Name kShownNames[] = {
     {Trace_Shown::kMaximum, "maximum"}, {Trace_Shown::kNone, "none"},
 };
 
-const char* Shown_Text(Trace_Shown shown) {
-  for (const Shown_Name& entry : kShownNames)
-    if (entry.shown == shown) return entry.name;
-  return "none";
-}
+const char* Shown_Text(Trace_Shown shown) { return Trace_Shown_Name(shown); }
 
 // Views, not strings: the reader calls this for every line of traces of
 // hundreds of megabytes.
@@ -292,6 +288,22 @@ bool Read_Bytes_Line(std::string_view line, Bytes* bytes) {
   return true;
 }
 }  // namespace
+
+const char* Trace_Shown_Name(Trace_Shown shown) {
+  for (const Shown_Name& entry : kShownNames)
+    if (entry.shown == shown) return entry.name;
+  return "none";
+}
+
+bool Trace_Shown_Of(std::string_view name, Trace_Shown* shown) {
+  for (const Shown_Name& entry : kShownNames) {
+    if (name == entry.name) {
+      *shown = entry.shown;
+      return true;
+    }
+  }
+  return false;
+}
 
 void Show_Sent(unsigned int length, const unsigned char* buffer, Trace_Transfer* transfer) {
   transfer->bytes.clear();

@@ -18,6 +18,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,10 @@ enum class Trace_Shown {
   kMaximum,  // recv: the length byte was above the maximum offered: that many
   kNone,     // no bytes: a null buffer, no maximum, or a receive that failed
 };
+
+// "frame", "start", ... as shown= writes them; false for a name that is none.
+const char* Trace_Shown_Name(Trace_Shown shown);
+bool Trace_Shown_Of(std::string_view name, Trace_Shown* shown);
 
 // No frame is longer than its length byte can say; a longer offer shows
 // one byte more, enough to show the length byte is wrong.
