@@ -180,9 +180,15 @@ Outcome Run_Subcommand(Host& host, const Words& words, bool from_script) {
     for (const std::string& word : words) {
       if (words[0] != "decode" && (word == "--command" || word == "--reply"))
         throw Usage_Error(word + " only applies to decode");
+      const bool trace = words[0] == "trace" && words.size() >= 2;
       const bool gap = word == "--gap" || word.compare(0, 6, "--gap=") == 0;
-      if (gap && (words[0] != "trace" || words.size() < 2 || words[1] != "stats"))
+      if (gap && (!trace || words[1] != "stats"))
         throw Usage_Error("--gap only applies to trace stats");
+      if (word == "--new" && (!trace || words[1] != "follow"))
+        throw Usage_Error("--new only applies to trace follow");
+      const bool timing = word == "--timing" || word.compare(0, 9, "--timing=") == 0;
+      if (timing && (words[0] != "run" || words.size() < 2 || words[1] != "--from-trace"))
+        throw Usage_Error("--timing only applies to run --from-trace");
     }
     return subcommand->run(host, words);
   }

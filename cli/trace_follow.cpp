@@ -361,7 +361,7 @@ class Trace_Follower::File_State {
                                                : count - at;
       partial_.append(bytes + at, taken);
       if (partial_.size() > kMaxLineBytes)
-        return "line " + std::to_string(line_ + 1) + ": longer than " +
+        return path_ + " line " + std::to_string(line_ + 1) + ": longer than " +
                std::to_string(kMaxLineBytes) + " bytes, the most a trace line holds";
       if (end == nullptr) break;
       at += taken + 1;
@@ -370,7 +370,7 @@ class Trace_Follower::File_State {
       muting_.Reading(line_);
       std::string error = reader_->Line(line_, partial_);
       partial_.clear();
-      if (!error.empty()) return error;
+      if (!error.empty()) return path_ + " " + error;
     }
     return "";
   }

@@ -50,9 +50,10 @@ class Trace_Follower {
   Trace_Follower(const Trace_Follower&) = delete;
   Trace_Follower& operator=(const Trace_Follower&) = delete;
 
-  // Reads what is new.  "" or what ends the following: a folder where the
-  // trace should be, a line that no writer writes ("line 7: ...", as the
-  // trace reader names it) or one over 1 MiB, a read that failed.  A file
+  // Reads what is new.  "" or what ends the following, naming the file: a
+  // folder where the trace should be, a line that no writer writes
+  // ("session.trace line 7: ...", as the trace reader names it) or one over
+  // 1 MiB, a read that failed.  A file
   // that cannot be opened is tried again at the next poll (one notice).
   std::string Poll();
 

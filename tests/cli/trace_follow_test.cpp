@@ -238,7 +238,7 @@ TEST(TraceFollower, StopsAtALineNoWriterWrites) {
   std::ofstream(path, std::ios::binary) << kVersion << "send t=0 thread=1 handle=0 length=3\r\n";
   Logging_Sink sink;
   Trace_Follower follower(path, Follow_From::kStart, &sink);
-  EXPECT_EQ(follower.Poll(), "line 2: expected wait=... as field 5");
+  EXPECT_EQ(follower.Poll(), path + " line 2: expected wait=... as field 5");
   const std::string folder = testing::TempDir();
   Trace_Follower of_folder(folder, Follow_From::kStart, &sink);
   EXPECT_EQ(of_folder.Poll(), folder + " is a folder, not a trace");
