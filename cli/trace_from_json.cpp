@@ -110,6 +110,11 @@ Reply_Meanings Meanings_Of(const Json_Value& object, const Trace_Transfer& trans
              : Reply_Meanings::kSimulated;
 }
 
+// Writes the lines of each object where it says, as far as the lines
+// before leave room.  A record's decoded fields wait for the next object:
+// they are for people, and left out when the record and its notes would
+// otherwise push that object past its line, as in a trace whose writer
+// decoded nothing.
 class Trace_Writer {
  public:
   explicit Trace_Writer(Trace_Output* output) : output_(output), reader_(&checked_) {}
@@ -120,43 +125,70 @@ class Trace_Writer {
     const std::string& type = Text(object, "type");
     std::int64_t line = 0;
     if (object.Member("line") != nullptr) line = Integer(object, "line", 1, INT64_MAX);
+    std::vector<std::string> lines;
     if (type == "session") {
-      Write(line, {kTraceVersionLine});
+      lines = {kTraceVersionLine};
       ++sessions_;
     } else if (type == "header") {
       const std::string& key = Text(object, "key");
       if (key.empty() || key.find(' ') != std::string::npos)
         throw Bad_Object("\"key\" is empty or holds a space; a header's key is one word");
-      Write(line, {Trace_Header_Line(key, Text(object, "value"))});
+      lines = {Trace_Header_Line(key, Text(object, "value"))};
     } else if (type == "error") {
-      Write(line, {Trace_Error_Line(Text(object, "text"))});
+      lines = {Trace_Error_Line(Text(object, "text"))};
     } else if (type == "send" || type == "recv") {
       const Trace_Transfer transfer = Transfer_Of(object, type == "send");
-      Write(line, Trace_Record_Lines(transfer, Meanings_Of(object, transfer),
-                                     Texts(object, "notes")));
+      std::vector<std::string> record = Trace_Record_Lines(transfer, Meanings_Of(object, transfer));
+      // The field line and the bytes line, then the decoded fields.
+      const auto whole = static_cast<std::ptrdiff_t>(transfer.shown == Trace_Shown::kNone ? 1 : 2);
+      Write_Waiting(line);
+      Write(line, std::vector<std::string>(record.begin(), record.begin() + whole));
+      fields_.assign(record.begin() + whole, record.end());
+      for (const std::string& note : Texts(object, "notes")) notes_.push_back("    " + note);
+      return;
     } else {
       throw Bad_Object("\"type\" is " + Shown(type) +
                        "; a line is a session, header, error, send or recv");
     }
+    Write_Waiting(line);
+    Write(line, lines);
   }
 
   // "" or what the trace reader finds wrong at the end.
-  std::string Finish() { return reader_.Finish(); }
+  std::string Finish() {
+    Write_Waiting(0);
+    return reader_.Finish();
+  }
 
   std::int64_t Sessions() const { return sessions_; }
 
  private:
+  // The decoded fields and notes of the last record, before the lines of
+  // an object at line (0: anywhere).
+  void Write_Waiting(std::int64_t line) {
+    const auto room = line - next_line_;
+    const bool fits =
+        line == 0 || room >= static_cast<std::int64_t>(fields_.size() + notes_.size());
+    std::vector<std::string> lines;
+    if (fits || room < static_cast<std::int64_t>(notes_.size()))
+      lines = fields_;
+    lines.insert(lines.end(), notes_.begin(), notes_.end());
+    fields_.clear();
+    notes_.clear();
+    for (const std::string& text : lines) Put(text);
+  }
+
   // At line where the lines written so far leave room, blank lines before.
   void Write(std::int64_t line, const std::vector<std::string>& lines) {
-    std::vector<std::string> written;
-    while (line > next_line_ + static_cast<std::int64_t>(written.size())) written.emplace_back();
-    written.insert(written.end(), lines.begin(), lines.end());
-    for (std::string& text : written) {
-      const std::string error = reader_.Line(next_line_, text);
-      if (!error.empty()) throw Bad_Object("the trace it makes, " + error);
-      output_->Write(text + "\n");
-      ++next_line_;
-    }
+    while (line > next_line_) Put("");
+    for (const std::string& text : lines) Put(text);
+  }
+
+  void Put(std::string text) {
+    const std::string error = reader_.Line(next_line_, text);
+    if (!error.empty()) throw Bad_Object("the trace it makes, " + error);
+    output_->Write(text + "\n");
+    ++next_line_;
   }
 
   Trace_Output* output_;
@@ -164,6 +196,8 @@ class Trace_Writer {
   Trace_Line_Reader reader_;
   std::int64_t next_line_ = 1;
   std::int64_t sessions_ = 0;
+  std::vector<std::string> fields_;  // of the last record, waiting
+  std::vector<std::string> notes_;
 };
 
 void Check_Format(const Json_Value& object) {

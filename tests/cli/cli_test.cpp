@@ -486,7 +486,8 @@ const std::vector<Cli_Case> kCases = {
      "",
      3,
      {},
-     {"nfcinit: trace: no subcommand given; write trace pcapng, trace stats or trace redact\n"},
+     {"nfcinit: trace: no subcommand given; write trace pcapng, trace stats, trace redact, trace "
+      "json, trace from-json or trace follow\n"},
      1},
     {"TraceWithAnUnknownSubcommand",
      {"trace", "frob", "x"},
