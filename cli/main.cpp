@@ -2,6 +2,7 @@
 // subcommand, a whole session, or a script.
 #include <iostream>
 
+#include "extcap.h"
 #include "messages.h"
 #include "subcommands.h"
 
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 #endif
   Watch_Output();
+  // Wireshark's calls, as an extcap capture interface.
+  const Words arguments(argv + 1, argv + argc);
+  if (Is_Extcap_Call(arguments)) return Extcap_Main(argc > 0 ? argv[0] : "nfcinit", arguments);
   const int code = Run(argc, argv);
   // Whoever reads the output would miss part of it: that is a failure too.
   if (Output_Failed()) {

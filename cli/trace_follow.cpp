@@ -454,13 +454,14 @@ void Watch_For_The_End() {
 std::string Follow_Until_Stopped(Trace_Follower* follower, int poll_ms,
                                  const std::function<bool()>& after_poll) {
   Watch_For_The_End();
-  std::string error;
-  while (!g_asked_to_end) {
-    error = follower->Poll();
-    if (!error.empty() || !after_poll()) break;
+  for (;;) {
+    // Asked to end, it reads what was written up to then, all of it.
+    const bool ending = g_asked_to_end;
+    std::string error = follower->Poll();
+    if (!error.empty()) return error;
+    if (!after_poll() || ending) break;
     Pause(poll_ms);
   }
   follower->Finish();
-  (void)after_poll();
-  return error;
+  return "";
 }

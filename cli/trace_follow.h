@@ -67,9 +67,9 @@ class Trace_Follower {
 
 // Polls follower every poll_ms, calling after_poll after each poll, until
 // after_poll returns false or the process is asked to end (Ctrl-C,
-// SIGTERM; on Windows a console's Ctrl-C, Ctrl-Break or close); then
-// finishes it and calls after_poll once more.  Returns the error that
-// ended it, or "".
+// SIGTERM; on Windows a console's Ctrl-C, Ctrl-Break or close), and
+// then polls once more, for all that was written by then; then finishes
+// it.  Returns the error that ended it, or "".
 std::string Follow_Until_Stopped(Trace_Follower* follower, int poll_ms,
                                  const std::function<bool()>& after_poll);
 

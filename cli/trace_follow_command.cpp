@@ -78,6 +78,7 @@ Outcome Trace_Follow(Host& host, const Words& words) {
     std::cout.flush();
     return !Output_Failed();
   });
+  std::cout.flush();
   if (!error.empty()) throw Usage_Error("trace follow: " + error + "; give a recorded trace");
   return Outcome::kSuccess;
 }
