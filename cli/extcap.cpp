@@ -3,6 +3,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+// Without ole2.h, whose interface macro would stand for struct.
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <poll.h>
@@ -34,7 +36,7 @@ struct Extcap_Call {
   bool dlts = false;
   bool config = false;
   bool capture = false;
-  std::string interface;
+  std::string interface_name;
   std::string fifo;
   std::string capture_filter;
   std::string trace_file;
@@ -81,7 +83,7 @@ Extcap_Call Parse(const std::vector<std::string>& arguments) {
     } else if (name == "--new") {
       call.new_records = true;
     } else if (name == "--extcap-interface") {
-      call.interface = Value();
+      call.interface_name = Value();
     } else if (name == "--fifo") {
       call.fifo = Value();
     } else if (name == "--extcap-capture-filter") {
@@ -145,9 +147,9 @@ std::string Tracer_Trace_File() {
 #endif
 }
 
-void Print_Interfaces(const std::string& interface) {
+void Print_Interfaces(const std::string& interface_name) {
   std::cout << "extcap {version=" NFCINIT_VERSION_STRING "}{display=nfcinit traces, live}\n"
-            << "interface {value=" << interface
+            << "interface {value=" << interface_name
             << "}{display=nfcinit: a trace file as the tracer writes it}\n";
 }
 
@@ -273,7 +275,7 @@ bool Is_Extcap_Call(const std::vector<std::string>& arguments) {
 }
 
 int Extcap_Main(const std::string& program, const std::vector<std::string>& arguments) {
-  const std::string interface = Interface_Name(program);
+  const std::string interface_name = Interface_Name(program);
   try {
     const Extcap_Call call = Parse(arguments);
 #ifdef _WIN32
@@ -281,14 +283,14 @@ int Extcap_Main(const std::string& program, const std::vector<std::string>& argu
     (void)_setmode(_fileno(stdout), _O_BINARY);
 #endif
     if (call.interfaces) {
-      Print_Interfaces(interface);
+      Print_Interfaces(interface_name);
       return 0;
     }
-    if (call.interface != interface)
-      throw Extcap_Error(call.interface.empty()
-                             ? "--extcap-interface " + interface + " is needed"
-                             : "no interface " + Shown(call.interface) + "; this one is " +
-                                   interface);
+    if (call.interface_name != interface_name)
+      throw Extcap_Error(call.interface_name.empty()
+                             ? "--extcap-interface " + interface_name + " is needed"
+                             : "no interface " + Shown(call.interface_name) + "; this one is " +
+                                   interface_name);
     if (!call.capture_filter.empty()) {
       // Wireshark checks a capture filter by asking: the answer is why not.
       std::cout << "nfcinit captures every record; use a display filter, e.g. "

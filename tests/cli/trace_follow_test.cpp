@@ -90,34 +90,44 @@ struct Follow_Case {
 
 void PrintTo(const Follow_Case& follow_case, std::ostream* out) { *out << follow_case.name; }
 
-const std::string kPath = testing::TempDir() + "followed.trace";
+// The followed file, one for each test (CTest runs them side by side);
+// the expectations call it PATH.
+std::string g_path;
+
+std::vector<std::string> With_Path(std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    const std::size_t at = line.find("PATH");
+    if (at != std::string::npos) line.replace(at, 4, g_path);
+  }
+  return lines;
+}
 
 void Apply(const Step& step) {
   switch (step.action) {
     case Action::kNothing:
       break;
     case Action::kAppend:
-      std::ofstream(kPath, std::ios::binary | std::ios::app) << step.text;
+      std::ofstream(g_path, std::ios::binary | std::ios::app) << step.text;
       break;
     case Action::kWrite:
-      std::ofstream(kPath, std::ios::binary | std::ios::trunc) << step.text;
+      std::ofstream(g_path, std::ios::binary | std::ios::trunc) << step.text;
       break;
     case Action::kOverwrite: {
-      std::fstream file(kPath, std::ios::binary | std::ios::in | std::ios::out);
+      std::fstream file(g_path, std::ios::binary | std::ios::in | std::ios::out);
       file << step.text;
       break;
     }
     case Action::kReplace: {
-      const std::string fresh = kPath + ".new";
+      const std::string fresh = g_path + ".new";
       std::ofstream(fresh, std::ios::binary) << step.text;
 #ifdef _WIN32
-      (void)std::remove(kPath.c_str());
+      (void)std::remove(g_path.c_str());
 #endif
-      ASSERT_EQ(std::rename(fresh.c_str(), kPath.c_str()), 0);
+      ASSERT_EQ(std::rename(fresh.c_str(), g_path.c_str()), 0);
       break;
     }
     case Action::kRemove:
-      ASSERT_EQ(std::remove(kPath.c_str()), 0);
+      ASSERT_EQ(std::remove(g_path.c_str()), 0);
       break;
   }
 }
@@ -126,7 +136,7 @@ const Follow_Case kCases[] = {
     {"a trace that is not there yet, then written a record at a time",
      Follow_From::kStart,
      {
-         {Action::kNothing, "", 2, {"notice waiting for " + kPath + " to be made"}},
+         {Action::kNothing, "", 2, {"notice waiting for PATH to be made"}},
          {Action::kAppend, std::string(kVersion) + Send(0) + Recv(5), 1,
           {"session 1", "version at 1", "send at 2 t=0"}},
          // The last record goes on once a poll finds nothing more.
@@ -166,18 +176,18 @@ const Follow_Case kCases[] = {
          {Action::kWrite, std::string(kVersion) + Send(0) + Send(1), 2,
           {"session 1", "version at 1", "send at 2 t=0", "send at 5 t=1"}},
          {Action::kWrite, std::string(kVersion) + Send(2), 2,
-          {"notice " + kPath + " was truncated; reading it again from its start", "session 1",
+          {"notice PATH was truncated; reading it again from its start", "session 1",
            "version at 1", "send at 2 t=2"}},
          // As long as before, other bytes: written anew, not appended to.
          {Action::kOverwrite, std::string(kVersion) + Send(3), 2,
-          {"notice " + kPath + " was rewritten; reading it again from its start", "session 1",
+          {"notice PATH was rewritten; reading it again from its start", "session 1",
            "version at 1", "send at 2 t=3"}},
          {Action::kReplace, std::string(kVersion) + Send(4) + Send(5) + Send(6), 2,
-          {"notice " + kPath + " was replaced; reading the new file from its start", "session 1",
+          {"notice PATH was replaced; reading the new file from its start", "session 1",
            "version at 1", "send at 2 t=4", "send at 5 t=5", "send at 8 t=6"}},
-         {Action::kRemove, "", 2, {"notice " + kPath + " was removed; waiting for it to come back"}},
+         {Action::kRemove, "", 2, {"notice PATH was removed; waiting for it to come back"}},
          {Action::kWrite, std::string(kVersion) + Send(7), 2,
-          {"notice " + kPath + " is there again; reading the new file from its start",
+          {"notice PATH is there again; reading the new file from its start",
            "session 1", "version at 1", "send at 2 t=7"}},
      }},
     {"a record whole before a truncation goes on first",
@@ -186,7 +196,7 @@ const Follow_Case kCases[] = {
          {Action::kWrite, std::string(kVersion) + Send(0), 1, {"session 1", "version at 1"}},
          {Action::kWrite, std::string(kVersion), 1,
           {"send at 2 t=0",
-           "notice " + kPath + " was truncated; reading it again from its start", "session 1",
+           "notice PATH was truncated; reading it again from its start", "session 1",
            "version at 1"}},
      }},
     {"only new records: the session in progress starts with its header",
@@ -203,7 +213,7 @@ const Follow_Case kCases[] = {
     {"only new records of a trace that is not there yet: all of them",
      Follow_From::kNewRecords,
      {
-         {Action::kNothing, "", 1, {"notice waiting for " + kPath + " to be made"}},
+         {Action::kNothing, "", 1, {"notice waiting for PATH to be made"}},
          {Action::kWrite, std::string(kVersion) + Send(0), 2,
           {"session 1", "version at 1", "send at 2 t=0"}},
      }},
@@ -212,17 +222,21 @@ const Follow_Case kCases[] = {
 class Following : public testing::TestWithParam<Follow_Case> {};
 
 TEST_P(Following, HandsOnEachRecordOnceInOrder) {
-  (void)std::remove(kPath.c_str());
+  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : name)
+    if (c == '/') c = '-';
+  g_path = testing::TempDir() + "followed-" + name + ".trace";
+  (void)std::remove(g_path.c_str());
   Logging_Sink sink;
-  Trace_Follower follower(kPath, GetParam().from, &sink);
+  Trace_Follower follower(g_path, GetParam().from, &sink);
   int number = 0;
   for (const Step& step : GetParam().steps) {
     ++number;
     Apply(step);
     for (int poll = 0; poll < step.polls; ++poll) ASSERT_EQ(follower.Poll(), "");
-    EXPECT_EQ(sink.Take(), step.handed_on) << "after step " << number;
+    EXPECT_EQ(sink.Take(), With_Path(step.handed_on)) << "after step " << number;
   }
-  (void)std::remove(kPath.c_str());
+  (void)std::remove(g_path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Trace, Following, testing::ValuesIn(kCases),

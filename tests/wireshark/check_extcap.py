@@ -153,19 +153,37 @@ def compare(live, expected, what):
 
 
 class Packet_Lines:
-    """tshark's standard output, a line a packet, each with when it came."""
+    """tshark's standard output, a line a packet, each with when it came;
+    and its standard error, which says when the capture has started."""
 
     def __init__(self, process):
         self.times = []
+        self.errors = b""
+        self.started = threading.Event()
         self.lock = threading.Lock()
         self.thread = threading.Thread(target=self.read, args=(process.stdout,), daemon=True)
         self.thread.start()
+        self.error_thread = threading.Thread(target=self.read_errors, args=(process.stderr,),
+                                             daemon=True)
+        self.error_thread.start()
 
     def read(self, stream):
         for line in stream:
             if line.strip():
                 with self.lock:
                     self.times.append(time.monotonic())
+
+    def read_errors(self, stream):
+        for line in stream:
+            self.errors += line
+            if b"Capture started" in line:
+                self.started.set()
+
+    def wait_for_start(self):
+        """Until tshark captures, and a little more for its dumpcap to open
+        the pipe; a loaded machine may take seconds."""
+        check(self.started.wait(timeout=60), "tshark did not start its capture")
+        time.sleep(0.3)
 
     def wait_for(self, count, seconds=30):
         deadline = time.monotonic() + seconds
@@ -208,9 +226,9 @@ def check_pipe_capture(tshark, nfcinit, work):
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=False)
     lines = Packet_Lines(reader)
     try:
-        time.sleep(0.3)  # the trace is not there yet
-        # A reply every 100 ms: the session runs for most of a second.
-        _, ended = traced_session(nfcinit, trace, "delay=100", ["session"])
+        lines.wait_for_start()  # the trace is not there yet
+        # A reply every 150 ms: the session runs for a second.
+        _, ended = traced_session(nfcinit, trace, "delay=150", ["session"])
         check(lines.count() > 0 and lines.times[0] < ended,
               "pipe: no packet reached tshark while the session ran")
         check(lines.wait_for(SESSION_RECORDS), f"pipe: {lines.count()} packets of the first "
@@ -230,7 +248,8 @@ def check_pipe_capture(tshark, nfcinit, work):
                                            f"{extcap.returncode}: {extcap.stderr.read()!r}")
         check(reader.wait(timeout=30) == 0, f"pipe: tshark ended with {reader.returncode}")
         lines.thread.join(timeout=10)
-        check(tshark_errors(reader.stderr.read()) == [], "pipe: tshark's errors")
+        lines.error_thread.join(timeout=10)
+        check(tshark_errors(lines.errors) == [], f"pipe: tshark's errors: {lines.errors!r}")
         expected = converted(nfcinit, before, work, "before", trace) + \
             converted(nfcinit, trace, work, "after")
         compare(packets(capture), expected, "pipe")
@@ -268,12 +287,13 @@ def check_global_folder(tshark, nfcinit_program, nfcinit, work, folder):
                                   stderr=subprocess.PIPE, env=environment)
         lines = Packet_Lines(reader)
         try:
-            time.sleep(1.0)  # tshark starts its capture
-            _, ended = traced_session(nfcinit, trace, "delay=100", ["session"])
+            lines.wait_for_start()
+            _, ended = traced_session(nfcinit, trace, "delay=150", ["session"])
             check(lines.count() > 0 and lines.times[0] < ended,
                   "tshark -i: no packet reached tshark while the session ran")
             check(reader.wait(timeout=60) == 0, f"tshark -i: ended with {reader.returncode}")
-            check(tshark_errors(reader.stderr.read()) == [], "tshark -i: errors")
+            lines.error_thread.join(timeout=10)
+            check(tshark_errors(lines.errors) == [], f"tshark -i: errors: {lines.errors!r}")
             compare(packets(capture), converted(nfcinit, trace, work, "global"), "tshark -i")
         finally:
             if reader.poll() is None:
