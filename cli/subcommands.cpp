@@ -49,7 +49,9 @@ const Subcommand kSubcommands[] = {
      "  -       the script comes from standard input\n"
      "  Stops at the first failing line and names it; -k goes on.\n"
      "  --from-trace TRACE   sends the frames of a recorded trace again and\n"
-     "          names every reply that differs from the recording\n",
+     "          names every reply that differs from the recording\n"
+     "  --timing[=xF]        with --from-trace: each send as long after the first\n"
+     "          as recorded (x2: twice as long, x0.5: half as long)\n",
      "nfcinit run script.txt", &Run_Command, false},
     {"decode", "[--command|--reply] HEX...", "name the fields of a command or reply frame",
      "  HEX     the frame, 1 to 255 bytes; byte 1 20 or 21 reads as a command,\n"
@@ -63,8 +65,9 @@ const Subcommand kSubcommands[] = {
      "  and NFCINIT_TRACE_FILE are good.  It calls no operation, so no frame is\n"
      "  sent.  Exits with 0 when everything is usable, else with 4.\n",
      "nfcinit check", &Check_Command, false},
-    {"trace", "pcapng|stats|redact TRACE ...",
-     "convert, measure or redact a recorded trace (sends nothing)",
+    {"trace", "NAME TRACE ...",
+     "convert, measure, redact or follow a recorded trace (sends nothing)",
+     "  NAME is one of these:\n"
      "  pcapng TRACE OUT   a pcapng capture of TRACE for Wireshark, one packet a\n"
      "          record (decoded by devtools/wireshark/nfcinit.lua)\n"
      "  stats TRACE [--gap DURATION] [--json]   per operation: calls, failures,\n"
@@ -72,7 +75,13 @@ const Subcommand kSubcommands[] = {
      "          the gaps over DURATION (default 1s; e.g. 250ms, 800us)\n"
      "  redact TRACE OUT   TRACE with target identifiers, the host's and the real\n"
      "          library's paths and the pid replaced by placeholders\n"
-     "  TRACE and OUT may be - for standard input and output.\n",
+     "  json TRACE [OUT]   one JSON object a line for each line a reader reads,\n"
+     "          records with their fields, bytes, decoded frame and notes\n"
+     "  from-json JSON [OUT]   those lines back as a trace that reads the same\n"
+     "  follow [--new] TRACE [--json]   the records of a trace that is still being\n"
+     "          written, as they come (--new: only those from now on) until Ctrl-C\n"
+     "  TRACE, JSON and OUT may be - for standard input and output (not for\n"
+     "  follow); OUT defaults to standard output for json and from-json.\n",
      "nfcinit trace pcapng session.trace session.pcapng", &Trace_Command, false},
     {"help", "[SUBCOMMAND|TOPIC]", "show this text, one subcommand's, or a topic's", "",
      "nfcinit help dep", &Help_Command, true},

@@ -617,7 +617,7 @@ const std::vector<Cli_Case> kCases = {
      nullptr,
      "",
      0,
-     {"usage: nfcinit [OPTIONS] trace pcapng|stats|redact TRACE ...\n",
+     {"usage: nfcinit [OPTIONS] trace NAME TRACE ...\n",
       "  stats TRACE [--gap DURATION] [--json]",
       "example: nfcinit trace pcapng session.trace session.pcapng\n"},
      {},
