@@ -145,7 +145,7 @@ std::string Parse_Replay(std::string_view value, Sim_Settings* settings) {
   return "";
 }
 
-// "targets, send, reply, delay, recv-result, trace and replay"
+// "targets, send, reply, delay, recv-result, trace, replay and replay-timing"
 std::string Setting_Names() {
   const std::vector<Setting>& table = Settings_Table();
   std::string names;
