@@ -119,7 +119,8 @@ std::string Utf8_From_Ansi(const std::string& text) {
   if (wide_length <= 0) return text;
   std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
   MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], wide_length);
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
   if (length <= 0) return text;
   std::string utf8(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0], length, nullptr, nullptr);
@@ -211,7 +212,8 @@ class Capture_Pipe {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_)));
     if (PeekNamedPipe(handle, nullptr, 0, nullptr, nullptr, nullptr)) return false;
     const DWORD error = GetLastError();
-    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+           error == ERROR_PIPE_NOT_CONNECTED;
 #else
     pollfd watched = {fileno(file_), 0, 0};
     return poll(&watched, 1, 0) == 1 && (watched.revents & (POLLERR | POLLHUP)) != 0;
@@ -253,9 +255,8 @@ void Capture(const Extcap_Call& call) {
   // The section's header at once: Wireshark waits for it.
   capture.Flush();
   if (!pipe.Flush()) return;
-  Trace_Follower follower(trace_file, call.new_records ? Follow_From::kNewRecords
-                                                       : Follow_From::kStart,
-                          &capture);
+  Trace_Follower follower(
+      trace_file, call.new_records ? Follow_From::kNewRecords : Follow_From::kStart, &capture);
   const std::string error = Follow_Until_Stopped(&follower, kPollMilliseconds, [&] {
     capture.Flush();
     return pipe.Flush();

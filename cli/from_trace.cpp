@@ -222,7 +222,8 @@ Outcome Run_From_Trace(Host& host, const Words& given) {
       if (!Parse_Time_Scale(word.substr(9), &scale))
         throw Usage_Error("run --from-trace: --timing=" + word.substr(9) +
                           " is not a scale; write --timing, or --timing=x2 (the gaps twice as "
-                          "long; " + kTimeScaleForms + ")");
+                          "long; " +
+                          kTimeScaleForms + ")");
     } else {
       words.push_back(word);
     }

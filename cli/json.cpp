@@ -36,7 +36,8 @@ std::string Json_Bytes(const std::optional<Bytes>& bytes) {
 
 std::string Json_Strings(const std::vector<std::string>& texts) {
   std::string json = "[";
-  for (std::size_t i = 0; i < texts.size(); ++i) json += (i == 0 ? "" : ",") + Json_String(texts[i]);
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    json += (i == 0 ? "" : ",") + Json_String(texts[i]);
   return json + "]";
 }
 

@@ -25,11 +25,11 @@ Record_Text Record_Lines::Take(const Trace_Transfer& transfer) {
       }
       if (send) break;
     }
-    text.fields = decoded > 0 ? std::vector<std::string>(indented_.begin(),
-                                                          indented_.begin() +
-                                                              static_cast<std::ptrdiff_t>(decoded))
-                  : send      ? decoded_.Command(transfer.bytes)
-                              : decoded_.Reply(transfer.bytes, true);
+    text.fields = decoded > 0 ? std::vector<std::string>(
+                                    indented_.begin(),
+                                    indented_.begin() + static_cast<std::ptrdiff_t>(decoded))
+                  : send ? decoded_.Command(transfer.bytes)
+                         : decoded_.Reply(transfer.bytes, true);
   }
   text.notes.assign(indented_.begin() + static_cast<std::ptrdiff_t>(decoded),
                     indented_.begin() + static_cast<std::ptrdiff_t>(count_));

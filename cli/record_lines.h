@@ -17,7 +17,7 @@ struct Record_Text {
   // are the decoder's, else the decoder's own (the simulated module's
   // meanings, as nfcinit decode gives them); none for shown=none.
   std::vector<std::string> fields;
-  bool simulated = true;  // which meanings the fields give a reply
+  bool simulated = true;           // which meanings the fields give a reply
   std::vector<std::string> notes;  // the indented lines past the fields
 };
 

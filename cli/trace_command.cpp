@@ -16,12 +16,8 @@ struct Trace_Subcommand {
 };
 
 const Trace_Subcommand kTraceSubcommands[] = {
-    {"pcapng", &Trace_Pcapng},
-    {"stats", &Trace_Stats},
-    {"redact", &Trace_Redact},
-    {"json", &Trace_Json},
-    {"from-json", &Trace_From_Json},
-    {"follow", &Trace_Follow},
+    {"pcapng", &Trace_Pcapng}, {"stats", &Trace_Stats},         {"redact", &Trace_Redact},
+    {"json", &Trace_Json},     {"from-json", &Trace_From_Json}, {"follow", &Trace_Follow},
 };
 
 // "trace pcapng, trace stats, ... or trace follow"
@@ -29,8 +25,10 @@ std::string Trace_Subcommand_List() {
   std::string list;
   const std::size_t count = sizeof kTraceSubcommands / sizeof kTraceSubcommands[0];
   for (std::size_t i = 0; i < count; ++i)
-    list += std::string(i == 0 ? "" : i + 1 == count ? " or " : ", ") + "trace " +
-            kTraceSubcommands[i].name;
+    list += std::string(i == 0           ? ""
+                        : i + 1 == count ? " or "
+                                         : ", ") +
+            "trace " + kTraceSubcommands[i].name;
   return list;
 }
 

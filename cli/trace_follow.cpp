@@ -83,12 +83,13 @@ Open_Result Shared_File::Open(const std::string& path, std::string* reason) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return Open_Result::kFolder;
-  handle_ =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  handle_ = CreateFileA(path.c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Open_Result::kMissing;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      return Open_Result::kMissing;
     *reason = Windows_Error(error);
     return Open_Result::kFailed;
   }
@@ -226,8 +227,8 @@ class Muting_Sink : public Trace_Sink {
   struct Saved {
     enum Kind { kVersion, kHeader, kError } kind;
     std::int64_t line;
-    std::string first;   // the header's key, the error's text
-    std::string second;  // the header's value
+    std::string first;      // the header's key, the error's text
+    std::string second;     // the header's value
     std::string text = "";  // the line itself, for Line
   };
 
@@ -357,8 +358,8 @@ class Trace_Follower::File_State {
   std::string Take(const char* bytes, std::size_t count) {
     for (std::size_t at = 0; at < count;) {
       const char* end = static_cast<const char*>(std::memchr(bytes + at, '\n', count - at));
-      const std::size_t taken = end != nullptr ? static_cast<std::size_t>(end - bytes) - at
-                                               : count - at;
+      const std::size_t taken =
+          end != nullptr ? static_cast<std::size_t>(end - bytes) - at : count - at;
       partial_.append(bytes + at, taken);
       if (partial_.size() > kMaxLineBytes)
         return path_ + " line " + std::to_string(line_ + 1) + ": longer than " +
@@ -398,8 +399,8 @@ class Trace_Follower::File_State {
   Follow_Sink* sink_;
   Muting_Sink muting_;
   std::unique_ptr<Trace_Line_Reader> reader_;
-  bool looked_ = false;     // the file was opened at least once
-  bool missing_ = false;    // and then was not there
+  bool looked_ = false;   // the file was opened at least once
+  bool missing_ = false;  // and then was not there
   bool first_poll_ = true;
   std::string open_error_;  // why it could not be opened, last time
   File_Identity identity_;

@@ -170,8 +170,7 @@ class Trace_Writer {
     const bool fits =
         line == 0 || room >= static_cast<std::int64_t>(fields_.size() + notes_.size());
     std::vector<std::string> lines;
-    if (fits || room < static_cast<std::int64_t>(notes_.size()))
-      lines = fields_;
+    if (fits || room < static_cast<std::int64_t>(notes_.size())) lines = fields_;
     lines.insert(lines.end(), notes_.begin(), notes_.end());
     fields_.clear();
     notes_.clear();

@@ -182,8 +182,7 @@ void Pcapng_Sink::Transfer(const Traced_Transfer& traced) {
   packet.flags = transfer.call == Trace_Call::kSend ? kOutbound : kInbound;
   Packet_Data(traced, &packet.data);
   packet.original_length = static_cast<std::uint32_t>(kRecordHeader + transfer.bytes.size());
-  if (transfer.shown == Trace_Shown::kStart)
-    packet.original_length = kRecordHeader + transfer.size;
+  if (transfer.shown == Trace_Shown::kStart) packet.original_length = kRecordHeader + transfer.size;
   packet.comments.clear();
   const std::string failure = Transfer_Comment(transfer);
   if (!failure.empty()) packet.comments.push_back(failure);

@@ -1,6 +1,6 @@
 // nfcinit trace pcapng|stats|redact|json|from-json|follow: a recorded trace
-// converted, measured, made shareable, or followed as it grows.  Each streams its trace (trace_files.h), holding one
-// record at a time.
+// converted, measured, made shareable, or followed as it grows.  Each streams its trace
+// (trace_files.h), holding one record at a time.
 #ifndef NFCINIT_CLI_TRACE_SUBCOMMANDS_H
 #define NFCINIT_CLI_TRACE_SUBCOMMANDS_H
 

@@ -282,9 +282,8 @@ bool Reply_In_Recorded_Time(const Antenna& antenna, Clock::time_point called, in
                              Milliseconds_Text(recorded);
   if (reply_at > given_up_at) {
     Pause_Until(given_up_at);
-    notes->push_back("no reply within " + std::to_string(std::max(wait, 0)) +
-                     " ms: it comes " + Milliseconds_Text(scaled) + " after the send (" + timing +
-                     ")");
+    notes->push_back("no reply within " + std::to_string(std::max(wait, 0)) + " ms: it comes " +
+                     Milliseconds_Text(scaled) + " after the send (" + timing + ")");
     return false;
   }
   Pause_Until(reply_at);

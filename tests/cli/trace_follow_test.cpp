@@ -27,9 +27,8 @@ class Logging_Sink : public Follow_Sink {
   void Error(const std::string& text) override { Log("error " + text); }
   void Transfer(const Traced_Transfer& traced) override {
     const Trace_Transfer& transfer = traced.transfer;
-    std::string line = std::string(transfer.call == Trace_Call::kSend ? "send" : "recv") +
-                       " at " + std::to_string(traced.line) + " t=" +
-                       std::to_string(transfer.micros);
+    std::string line = std::string(transfer.call == Trace_Call::kSend ? "send" : "recv") + " at " +
+                       std::to_string(traced.line) + " t=" + std::to_string(transfer.micros);
     if (notes_ > 0) line += " after " + std::to_string(notes_) + " notes";
     notes_ = 0;
     Log(line);
@@ -67,12 +66,12 @@ std::string Recv(int t) {
 const char kVersion[] = "nfcinit-trace 1\r\n";
 
 enum class Action {
-  kNothing,   // only the polls
-  kAppend,    // text added at the end
-  kWrite,     // the file written anew with text, in place (truncated first)
-  kOverwrite, // text written over the start, the size kept
-  kReplace,   // a new file with text renamed over the old one
-  kRemove,    // the file deleted
+  kNothing,    // only the polls
+  kAppend,     // text added at the end
+  kWrite,      // the file written anew with text, in place (truncated first)
+  kOverwrite,  // text written over the start, the size kept
+  kReplace,    // a new file with text renamed over the old one
+  kRemove,     // the file deleted
 };
 
 struct Step {
@@ -137,7 +136,9 @@ const Follow_Case kCases[] = {
      Follow_From::kStart,
      {
          {Action::kNothing, "", 2, {"notice waiting for PATH to be made"}},
-         {Action::kAppend, std::string(kVersion) + Send(0) + Recv(5), 1,
+         {Action::kAppend,
+          std::string(kVersion) + Send(0) + Recv(5),
+          1,
           {"session 1", "version at 1", "send at 2 t=0"}},
          // The last record goes on once a poll finds nothing more.
          {Action::kNothing, "", 1, {"recv at 5 t=5"}},
@@ -147,7 +148,9 @@ const Follow_Case kCases[] = {
     {"a last line without its line end waits for it",
      Follow_From::kStart,
      {
-         {Action::kWrite, std::string(kVersion) + "send t=0 thread=1 handle=0 len", 3,
+         {Action::kWrite,
+          std::string(kVersion) + "send t=0 thread=1 handle=0 len",
+          3,
           {"session 1", "version at 1"}},
          {Action::kAppend, "gth=3 wait=500 result=3 shown=frame\r\n>>> 03 21", 3, {}},
          {Action::kAppend, " 07\r\n", 2, {"send at 2 t=0"}},
@@ -163,58 +166,78 @@ const Follow_Case kCases[] = {
     {"a new session appended",
      Follow_From::kStart,
      {
-         {Action::kWrite, std::string(kVersion) + "header pid 7\r\n" + Send(0), 2,
+         {Action::kWrite,
+          std::string(kVersion) + "header pid 7\r\n" + Send(0),
+          2,
           {"session 1", "version at 1", "header pid 7", "send at 3 t=0"}},
-         {Action::kAppend, std::string(kVersion) + "header pid 8\r\nerror no real library\r\n" +
-                               Send(1),
+         {Action::kAppend,
+          std::string(kVersion) + "header pid 8\r\nerror no real library\r\n" + Send(1),
           2,
           {"session 2", "version at 6", "header pid 8", "error no real library", "send at 9 t=1"}},
      }},
     {"truncated, rewritten in place, replaced, removed: each read again from its start",
      Follow_From::kStart,
      {
-         {Action::kWrite, std::string(kVersion) + Send(0) + Send(1), 2,
+         {Action::kWrite,
+          std::string(kVersion) + Send(0) + Send(1),
+          2,
           {"session 1", "version at 1", "send at 2 t=0", "send at 5 t=1"}},
-         {Action::kWrite, std::string(kVersion) + Send(2), 2,
+         {Action::kWrite,
+          std::string(kVersion) + Send(2),
+          2,
           {"notice PATH was truncated; reading it again from its start", "session 1",
            "version at 1", "send at 2 t=2"}},
          // As long as before, other bytes: written anew, not appended to.
-         {Action::kOverwrite, std::string(kVersion) + Send(3), 2,
+         {Action::kOverwrite,
+          std::string(kVersion) + Send(3),
+          2,
           {"notice PATH was rewritten; reading it again from its start", "session 1",
            "version at 1", "send at 2 t=3"}},
-         {Action::kReplace, std::string(kVersion) + Send(4) + Send(5) + Send(6), 2,
+         {Action::kReplace,
+          std::string(kVersion) + Send(4) + Send(5) + Send(6),
+          2,
           {"notice PATH was replaced; reading the new file from its start", "session 1",
            "version at 1", "send at 2 t=4", "send at 5 t=5", "send at 8 t=6"}},
          {Action::kRemove, "", 2, {"notice PATH was removed; waiting for it to come back"}},
-         {Action::kWrite, std::string(kVersion) + Send(7), 2,
-          {"notice PATH is there again; reading the new file from its start",
-           "session 1", "version at 1", "send at 2 t=7"}},
+         {Action::kWrite,
+          std::string(kVersion) + Send(7),
+          2,
+          {"notice PATH is there again; reading the new file from its start", "session 1",
+           "version at 1", "send at 2 t=7"}},
      }},
     {"a record whole before a truncation goes on first",
      Follow_From::kStart,
      {
          {Action::kWrite, std::string(kVersion) + Send(0), 1, {"session 1", "version at 1"}},
-         {Action::kWrite, std::string(kVersion), 1,
-          {"send at 2 t=0",
-           "notice PATH was truncated; reading it again from its start", "session 1",
-           "version at 1"}},
+         {Action::kWrite,
+          std::string(kVersion),
+          1,
+          {"send at 2 t=0", "notice PATH was truncated; reading it again from its start",
+           "session 1", "version at 1"}},
      }},
     {"only new records: the session in progress starts with its header",
      Follow_From::kNewRecords,
      {
          {Action::kWrite,
-          std::string(kVersion) + Send(0) + kVersion + "header pid 9\r\n" + Send(1) + Recv(2), 3,
+          std::string(kVersion) + Send(0) + kVersion + "header pid 9\r\n" + Send(1) + Recv(2),
+          3,
           {}},
-         {Action::kAppend, Send(3), 2,
+         {Action::kAppend,
+          Send(3),
+          2,
           {"session 2", "version at 5", "header pid 9", "send at 11 t=3"}},
-         {Action::kAppend, std::string(kVersion) + Send(4), 2,
+         {Action::kAppend,
+          std::string(kVersion) + Send(4),
+          2,
           {"session 3", "version at 14", "send at 15 t=4"}},
      }},
     {"only new records of a trace that is not there yet: all of them",
      Follow_From::kNewRecords,
      {
          {Action::kNothing, "", 1, {"notice waiting for PATH to be made"}},
-         {Action::kWrite, std::string(kVersion) + Send(0), 2,
+         {Action::kWrite,
+          std::string(kVersion) + Send(0),
+          2,
           {"session 1", "version at 1", "send at 2 t=0"}},
      }},
 };

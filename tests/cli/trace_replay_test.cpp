@@ -485,8 +485,8 @@ recv t=200040 thread=1 handle=0 maximum=255 wait=500 result=3 shown=length
 <<< 03 08 00
 )");
   const std::regex send_time("^send t=([0-9]+) ");
-  for (const auto& [option, gap_ms] : {std::pair<std::string, double>{"--timing", 100},
-                                       {"--timing=x0.5", 50}}) {
+  for (const auto& [option, gap_ms] :
+       {std::pair<std::string, double>{"--timing", 100}, {"--timing=x0.5", 50}}) {
     const Process_Result paced = Nfcinit({"run", "--from-trace", path, option, "--trace"}, "");
     EXPECT_EQ(paced.exit_code, 0) << option << ": " << paced.err;
     std::vector<double> sent_ms;

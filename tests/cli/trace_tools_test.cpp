@@ -394,15 +394,23 @@ TEST(TraceJson, GivesEveryLineOfTheTraceAndReadsBackTheSame) {
   const std::vector<std::pair<std::size_t, std::string>> expected = {
       {0, R"j({"format":"nfcinit trace json","version":1})j"},
       {1, R"j({"type":"session","session":1,"line":1})j"},
-      {3, R"j({"type":"header","session":1,"line":3,"key":"host","value":"C:\\Users\\Jos\udce9\\host.exe"})j"},
+      {3,
+       R"j({"type":"header","session":1,"line":3,"key":"host","value":"C:\\Users\\Jos\udce9\\host.exe"})j"},
       {4, R"j({"type":"header","session":1,"line":4,"key":"real","value":""})j"},
-      {5, R"j({"type":"error","session":1,"line":5,"text":"C:\\app\\ANTINTERFACE.orig.dll cannot be loaded"})j"},
-      {6, R"j({"type":"send","session":1,"line":6,"t":0,"thread":36,"handle":-1,"length":3,"wait":500,"result":2,"shown":"frame","bytes":"03 21 07","frame":{"decode":"command","frame":"03 21 07","fields":["DSL_REQ: length 3, group 21, code 07"]},"notes":["only 2 of 3 bytes taken (send=short, exchange 1)"]})j"},
-      {7, R"j({"type":"recv","session":1,"line":12,"t":41,"thread":36,"handle":-1,"maximum":2,"wait":500,"result":2,"shown":"maximum","bytes":"03 07","frame":{"decode":"reply","frame":"03 07","fields":["reply to DSL_REQ: length 3, too short to carry a status","length byte says 3 but there are 2 bytes"]},"notes":[]})j"},
-      {8, R"j({"type":"recv","session":1,"line":14,"t":60,"thread":36,"handle":0,"maximum":255,"wait":0,"result":-1,"shown":"none","bytes":null,"frame":null,"notes":["no reply within 0 ms","\"quoted\"\u0009tabbed"]})j"},
-      {9, R"j({"type":"send","session":1,"line":17,"t":61,"thread":36,"handle":0,"length":0,"wait":500,"result":-1,"shown":"frame","bytes":"","frame":{"decode":"command","frame":"","fields":["empty frame"]},"notes":[]})j"},
-      {13, R"j({"type":"send","session":2,"line":24,"t":5,"thread":4294967295,"handle":2147483647,"length":9,"wait":-2147483648,"result":9,"shown":"frame","bytes":"09 21 02 00 00 00 00 00 00","frame":{"decode":"command","frame":"09 21 02 00 00 00 00 00 00","fields":["Find_Target: length 9, group 21, code 02","p1 00, p2 absent, p3/p4 absent, p5 00, p6 0, p7 0, p8 0","no data"]},"notes":[]})j"},
-      {14, R"j({"type":"recv","session":2,"line":26,"t":999999999999999,"thread":7,"handle":0,"maximum":255,"wait":500,"result":9,"shown":"length","bytes":"09 02 00 00 04 a1 b2 c3 d4","frame":{"decode":"reply","frame":"09 02 00 00 04 a1 b2 c3 d4","fields":["reply to Find_Target: length 9, status 00 (0)","data (6): 00 04 a1 b2 c3 d4"]},"notes":[]})j"},
+      {5,
+       R"j({"type":"error","session":1,"line":5,"text":"C:\\app\\ANTINTERFACE.orig.dll cannot be loaded"})j"},
+      {6,
+       R"j({"type":"send","session":1,"line":6,"t":0,"thread":36,"handle":-1,"length":3,"wait":500,"result":2,"shown":"frame","bytes":"03 21 07","frame":{"decode":"command","frame":"03 21 07","fields":["DSL_REQ: length 3, group 21, code 07"]},"notes":["only 2 of 3 bytes taken (send=short, exchange 1)"]})j"},
+      {7,
+       R"j({"type":"recv","session":1,"line":12,"t":41,"thread":36,"handle":-1,"maximum":2,"wait":500,"result":2,"shown":"maximum","bytes":"03 07","frame":{"decode":"reply","frame":"03 07","fields":["reply to DSL_REQ: length 3, too short to carry a status","length byte says 3 but there are 2 bytes"]},"notes":[]})j"},
+      {8,
+       R"j({"type":"recv","session":1,"line":14,"t":60,"thread":36,"handle":0,"maximum":255,"wait":0,"result":-1,"shown":"none","bytes":null,"frame":null,"notes":["no reply within 0 ms","\"quoted\"\u0009tabbed"]})j"},
+      {9,
+       R"j({"type":"send","session":1,"line":17,"t":61,"thread":36,"handle":0,"length":0,"wait":500,"result":-1,"shown":"frame","bytes":"","frame":{"decode":"command","frame":"","fields":["empty frame"]},"notes":[]})j"},
+      {13,
+       R"j({"type":"send","session":2,"line":24,"t":5,"thread":4294967295,"handle":2147483647,"length":9,"wait":-2147483648,"result":9,"shown":"frame","bytes":"09 21 02 00 00 00 00 00 00","frame":{"decode":"command","frame":"09 21 02 00 00 00 00 00 00","fields":["Find_Target: length 9, group 21, code 02","p1 00, p2 absent, p3/p4 absent, p5 00, p6 0, p7 0, p8 0","no data"]},"notes":[]})j"},
+      {14,
+       R"j({"type":"recv","session":2,"line":26,"t":999999999999999,"thread":7,"handle":0,"maximum":255,"wait":500,"result":9,"shown":"length","bytes":"09 02 00 00 04 a1 b2 c3 d4","frame":{"decode":"reply","frame":"09 02 00 00 04 a1 b2 c3 d4","fields":["reply to Find_Target: length 9, status 00 (0)","data (6): 00 04 a1 b2 c3 d4"]},"notes":[]})j"},
   };
   for (const auto& [index, line] : expected) EXPECT_EQ(lines[index], line) << "line " << index + 1;
 
@@ -413,8 +421,7 @@ TEST(TraceJson, GivesEveryLineOfTheTraceAndReadsBackTheSame) {
   ASSERT_EQ(back.exit_code, 0) << back.err;
   EXPECT_EQ(back.out + back.err, "");
   const std::string again_path = testing::TempDir() + "rich-again.jsonl";
-  const Process_Result again =
-      Run_Nfcinit({"trace", "json", back_path, again_path}, nullptr, "");
+  const Process_Result again = Run_Nfcinit({"trace", "json", back_path, again_path}, nullptr, "");
   ASSERT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(Read_File(again_path), Read_File(json_path));
   // Each record at its line, its decoded fields made again with the
@@ -423,7 +430,8 @@ TEST(TraceJson, GivesEveryLineOfTheTraceAndReadsBackTheSame) {
   ASSERT_EQ(back_lines.size(), 29u);
   EXPECT_EQ(back_lines[2], "header host C:\\Users\\Jos\xe9\\host.exe");
   EXPECT_EQ(back_lines[9], "");
-  EXPECT_EQ(back_lines[11], "recv t=41 thread=36 handle=-1 maximum=2 wait=500 result=2 shown=maximum");
+  EXPECT_EQ(back_lines[11],
+            "recv t=41 thread=36 handle=-1 maximum=2 wait=500 result=2 shown=maximum");
   EXPECT_EQ(back_lines[28], "    data (6): 00 04 a1 b2 c3 d4");
 }
 

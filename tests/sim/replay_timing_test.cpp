@@ -65,8 +65,7 @@ Exchange_Time Exchange(int frame, int wait) {
   const Clock::time_point start = Clock::now();
   const int sent = Simulated_Send(0, kFrames[frame][0], kFrames[frame], 500);
   const int result = Simulated_Recv(0, sizeof reply, reply, wait);
-  const double elapsed =
-      std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   EXPECT_EQ(sent, kFrames[frame][0]) << "frame " << frame;
   return {result, elapsed};
 }

@@ -82,8 +82,11 @@ INSTANTIATE_TEST_SUITE_P(Settings, BadSetting, testing::ValuesIn(kBadSettings));
 // setting it needs, for one that goes only with another).
 TEST(Settings, EveryFormTheTableShowsIsTaken) {
   const std::vector<std::pair<std::string, std::string>> kPlaceholders = {
-      {"ID,ID,...", "a1b2c3d4,0102030405"}, {"MS", "20"},          {"=N", "=0"},
-      {"FILE", "session.trace"},            {",xF", ",x0.5"}};
+      {"ID,ID,...", "a1b2c3d4,0102030405"},
+      {"MS", "20"},
+      {"=N", "=0"},
+      {"FILE", "session.trace"},
+      {",xF", ",x0.5"}};
   const std::vector<std::pair<std::string, std::string>> kNeeded = {
       {"replay-timing", "replay=session.trace"}};
   for (const Setting& setting : Settings_Table()) {
