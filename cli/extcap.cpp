@@ -12,6 +12,7 @@
 #include <csignal>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -270,9 +271,9 @@ void Capture(const Extcap_Call& call) {
 }  // namespace
 
 bool Is_Extcap_Call(const std::vector<std::string>& arguments) {
-  for (const std::string& word : arguments)
-    if (word.compare(0, 9, "--extcap-") == 0 || word == "--capture") return true;
-  return false;
+  return std::any_of(arguments.begin(), arguments.end(), [](const std::string& word) {
+    return word.compare(0, 9, "--extcap-") == 0 || word == "--capture";
+  });
 }
 
 int Extcap_Main(const std::string& program, const std::vector<std::string>& arguments) {

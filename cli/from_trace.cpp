@@ -211,11 +211,11 @@ struct Replayer {
 
 }  // namespace
 
-Outcome Run_From_Trace(Host& host, const Words& given) {
+Outcome Run_From_Trace(Host& host, const Words& words) {
   // --timing, --timing=xF: paced by the recording.
-  Words words;
+  Words arguments;
   double scale = 0;
-  for (const std::string& word : given) {
+  for (const std::string& word : words) {
     if (word == "--timing") {
       scale = 1;
     } else if (word.compare(0, 9, "--timing=") == 0) {
@@ -225,11 +225,11 @@ Outcome Run_From_Trace(Host& host, const Words& given) {
                           "long; " +
                           kTimeScaleForms + ")");
     } else {
-      words.push_back(word);
+      arguments.push_back(word);
     }
   }
-  Expect_Arguments(words, 2, 2, "--from-trace FILE [--timing[=xF]]");
-  const std::string& path = words[2];
+  Expect_Arguments(arguments, 2, 2, "--from-trace FILE [--timing[=xF]]");
+  const std::string& path = arguments[2];
   std::ifstream file(path, std::ios::binary);
   if (!file)
     throw Usage_Error("run --from-trace: cannot read \"" + path +

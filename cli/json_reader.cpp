@@ -4,19 +4,30 @@
 
 namespace {
 
+// Reads a value without recursion: the containers open at the moment are
+// a stack, so that nesting costs memory only, and is bounded.
 class Json_Parser {
  public:
-  explicit Json_Parser(std::string_view text) : text_(text) {}
+  Json_Parser(std::string_view text, std::vector<Json_Node>* nodes) : text_(text), nodes_(nodes) {}
 
-  std::string Parse(Json_Value* value) {
+  std::string Parse() {
     Skip_Space();
-    if (!Value(value, 0)) return error_;
+    std::size_t root = 0;
+    if (!Begin_Value(&root)) return error_;
+    while (!open_.empty()) {
+      if (!Next_In_Container()) return error_;
+    }
     Skip_Space();
     if (at_ < text_.size()) (void)Fail("more after the value");
     return error_;
   }
 
  private:
+  struct Open_Container {
+    std::size_t node;
+    bool has_items;
+  };
+
   bool Fail(const std::string& what) {
     if (error_.empty()) error_ = "byte " + std::to_string(at_ + 1) + ": " + what;
     return false;
@@ -36,82 +47,84 @@ class Json_Parser {
     return true;
   }
 
-  bool Value(Json_Value* value, std::size_t depth) {
-    if (depth > kMaxJsonDepth)
-      return Fail("nested more than " + std::to_string(kMaxJsonDepth) + " deep");
-    switch (Peek()) {
-      case '{':
-        return Object(value, depth);
-      case '[':
-        return Array(value, depth);
-      case '"':
-        value->kind = Json_Value::Kind::kString;
-        return String(&value->text);
-      case 't':
-        value->kind = Json_Value::Kind::kBoolean;
-        value->boolean = true;
-        return Word("true");
-      case 'f':
-        value->kind = Json_Value::Kind::kBoolean;
-        return Word("false");
-      case 'n':
-        value->kind = Json_Value::Kind::kNull;
-        return Word("null");
-      default:
-        return Number(value);
-    }
+  std::size_t New_Node(Json_Node::Kind kind) {
+    nodes_->emplace_back();
+    nodes_->back().kind = kind;
+    return nodes_->size() - 1;
   }
 
-  bool Object(Json_Value* value, std::size_t depth) {
-    value->kind = Json_Value::Kind::kObject;
-    ++at_;
-    Skip_Space();
-    if (Peek() == '}') {
+  // The value that starts here, as a new node; a container is opened, its
+  // contents read by Next_In_Container.
+  bool Begin_Value(std::size_t* index) {
+    const char first = Peek();
+    if (first == '{' || first == '[') {
+      if (open_.size() >= kMaxJsonDepth)
+        return Fail("nested more than " + std::to_string(kMaxJsonDepth) + " deep");
+      *index = New_Node(first == '{' ? Json_Node::Kind::kObject : Json_Node::Kind::kArray);
       ++at_;
+      open_.push_back({*index, false});
       return true;
     }
-    for (;;) {
-      Skip_Space();
-      if (Peek() != '"') return Fail("expected a member's name in double quotes");
-      std::string name;
-      if (!String(&name)) return false;
-      if (value->Member(name) != nullptr) return Fail("\"" + Escaped(name) + "\" given twice");
-      Skip_Space();
-      if (Peek() != ':') return Fail("expected ':' after a member's name");
-      ++at_;
-      Skip_Space();
-      value->members.emplace_back(std::move(name), Json_Value());
-      if (!Value(&value->members.back().second, depth + 1)) return false;
-      Skip_Space();
-      if (Peek() == '}') {
-        ++at_;
-        return true;
-      }
-      if (Peek() != ',') return Fail("expected ',' or '}'");
-      ++at_;
+    if (first == '"') {
+      *index = New_Node(Json_Node::Kind::kString);
+      std::string text;
+      if (!String(&text)) return false;
+      (*nodes_)[*index].text = std::move(text);
+      return true;
     }
+    if (first == 't' || first == 'f') {
+      *index = New_Node(Json_Node::Kind::kBoolean);
+      (*nodes_)[*index].boolean = first == 't';
+      return Word(first == 't' ? "true" : "false");
+    }
+    if (first == 'n') {
+      *index = New_Node(Json_Node::Kind::kNull);
+      return Word("null");
+    }
+    *index = New_Node(Json_Node::Kind::kNumber);
+    return Number(&(*nodes_)[*index].text);
   }
 
-  bool Array(Json_Value* value, std::size_t depth) {
-    value->kind = Json_Value::Kind::kArray;
-    ++at_;
+  // The next member or item of the innermost open container, or its end.
+  bool Next_In_Container() {
+    Open_Container& open = open_.back();
+    const std::size_t container = open.node;
+    const bool object = (*nodes_)[container].kind == Json_Node::Kind::kObject;
+    const char close = object ? '}' : ']';
     Skip_Space();
-    if (Peek() == ']') {
+    if (Peek() == close) {
       ++at_;
+      open_.pop_back();
       return true;
     }
-    for (;;) {
-      Skip_Space();
-      value->items.emplace_back();
-      if (!Value(&value->items.back(), depth + 1)) return false;
-      Skip_Space();
-      if (Peek() == ']') {
-        ++at_;
-        return true;
-      }
-      if (Peek() != ',') return Fail("expected ',' or ']'");
+    if (open.has_items) {
+      if (Peek() != ',') return Fail(object ? "expected ',' or '}'" : "expected ',' or ']'");
       ++at_;
+      Skip_Space();
     }
+    open.has_items = true;
+    std::string name;
+    if (object && !Member_Name(container, &name)) return false;
+    std::size_t child = 0;
+    if (!Begin_Value(&child)) return false;
+    if (object)
+      (*nodes_)[container].members.emplace_back(std::move(name), child);
+    else
+      (*nodes_)[container].items.push_back(child);
+    return true;
+  }
+
+  // "name": of an object's next member.
+  bool Member_Name(std::size_t object, std::string* name) {
+    if (Peek() != '"') return Fail("expected a member's name in double quotes");
+    if (!String(name)) return false;
+    for (const auto& member : (*nodes_)[object].members)
+      if (member.first == *name) return Fail("\"" + Escaped(*name) + "\" given twice");
+    Skip_Space();
+    if (Peek() != ':') return Fail("expected ':' after a member's name");
+    ++at_;
+    Skip_Space();
+    return true;
   }
 
   static bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
@@ -122,7 +135,7 @@ class Json_Parser {
     return true;
   }
 
-  bool Number(Json_Value* value) {
+  bool Number(std::string* text) {
     const std::size_t start = at_;
     if (Peek() == '-') ++at_;
     if (Peek() == '0') {
@@ -140,8 +153,7 @@ class Json_Parser {
       if (Peek() == '+' || Peek() == '-') ++at_;
       if (!Digits()) return Fail("expected digits in the exponent");
     }
-    value->kind = Json_Value::Kind::kNumber;
-    value->text = std::string(text_.substr(start, at_ - start));
+    *text = std::string(text_.substr(start, at_ - start));
     return true;
   }
 
@@ -257,19 +269,21 @@ class Json_Parser {
   }
 
   std::string_view text_;
+  std::vector<Json_Node>* nodes_;
+  std::vector<Open_Container> open_;
   std::size_t at_ = 0;
   std::string error_;
 };
 
 }  // namespace
 
-const Json_Value* Json_Value::Member(std::string_view name) const {
-  for (const auto& member : members)
-    if (member.first == name) return &member.second;
+const Json_Node* Json_Document::Member(const Json_Node& object, std::string_view name) const {
+  for (const auto& member : object.members)
+    if (member.first == name) return &nodes_[member.second];
   return nullptr;
 }
 
-bool Json_Value::Integer(std::int64_t minimum, std::int64_t maximum, std::int64_t* value) const {
+bool Json_Node::Integer(std::int64_t minimum, std::int64_t maximum, std::int64_t* value) const {
   if (kind != Kind::kNumber || text.find_first_of(".eE") != std::string::npos) return false;
   const bool negative = text[0] == '-';
   const std::string digits = negative ? text.substr(1) : text;
@@ -282,7 +296,7 @@ bool Json_Value::Integer(std::int64_t minimum, std::int64_t maximum, std::int64_
   return true;
 }
 
-std::string Parse_Json(std::string_view text, Json_Value* value) {
-  *value = Json_Value();
-  return Json_Parser(text).Parse(value);
+std::string Json_Document::Parse(std::string_view text) {
+  nodes_.clear();
+  return Json_Parser(text, &nodes_).Parse();
 }

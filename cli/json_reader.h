@@ -15,22 +15,35 @@
 
 enum : std::size_t { kMaxJsonDepth = 32 };
 
-struct Json_Value {
+// One value of a document; an object's members and an array's items are
+// other nodes of the same document, by their index.
+struct Json_Node {
   enum class Kind { kNull, kBoolean, kNumber, kString, kArray, kObject };
   Kind kind = Kind::kNull;
   bool boolean = false;
   std::string text;  // a string's bytes; a number as written
-  std::vector<Json_Value> items;
-  std::vector<std::pair<std::string, Json_Value>> members;  // in their order
+  std::vector<std::pair<std::string, std::size_t>> members;  // in their order
+  std::vector<std::size_t> items;
 
-  // The member called name; null when there is none.
-  const Json_Value* Member(std::string_view name) const;
   // A number written as an integer (no fraction, no exponent) from
   // minimum to maximum.
   bool Integer(std::int64_t minimum, std::int64_t maximum, std::int64_t* value) const;
 };
 
-// "" or what is wrong, and at which byte (from 1): "byte 12: expected ':'".
-std::string Parse_Json(std::string_view text, Json_Value* value);
+class Json_Document {
+ public:
+  // "" or what is wrong, and at which byte (from 1): "byte 12: expected ':'".
+  std::string Parse(std::string_view text);
+
+  const Json_Node& Root() const { return nodes_.front(); }
+  // The member called name of an object; null when there is none.
+  const Json_Node* Member(const Json_Node& object, std::string_view name) const;
+  const Json_Node& Item(const Json_Node& array, std::size_t at) const {
+    return nodes_[array.items[at]];
+  }
+
+ private:
+  std::vector<Json_Node> nodes_;
+};
 
 #endif

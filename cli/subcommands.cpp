@@ -181,24 +181,33 @@ Outcome Help_Command(Host& /*host*/, const Words& words) {
   return Outcome::kSuccess;
 }
 
+namespace {
+
+// The options a subcommand keeps among its words are its own.
+void Check_Subcommand_Options(const Words& words) {
+  for (const std::string& word : words) {
+    if (words[0] != "decode" && (word == "--command" || word == "--reply"))
+      throw Usage_Error(word + " only applies to decode");
+    const bool trace = words[0] == "trace" && words.size() >= 2;
+    const bool gap = word == "--gap" || word.compare(0, 6, "--gap=") == 0;
+    if (gap && (!trace || words[1] != "stats"))
+      throw Usage_Error("--gap only applies to trace stats");
+    if (word == "--new" && (!trace || words[1] != "follow"))
+      throw Usage_Error("--new only applies to trace follow");
+    const bool timing = word == "--timing" || word.compare(0, 9, "--timing=") == 0;
+    if (timing && (words[0] != "run" || words.size() < 2 || words[1] != "--from-trace"))
+      throw Usage_Error("--timing only applies to run --from-trace");
+  }
+}
+
+}  // namespace
+
 Outcome Run_Subcommand(Host& host, const Words& words, bool from_script) {
   const Subcommand* subcommand = Find_Subcommand(words[0]);
   if (subcommand != nullptr) {
     if (from_script && !subcommand->in_scripts)
       throw Usage_Error(words[0] + ": cannot be used in a script; list its lines in this one");
-    for (const std::string& word : words) {
-      if (words[0] != "decode" && (word == "--command" || word == "--reply"))
-        throw Usage_Error(word + " only applies to decode");
-      const bool trace = words[0] == "trace" && words.size() >= 2;
-      const bool gap = word == "--gap" || word.compare(0, 6, "--gap=") == 0;
-      if (gap && (!trace || words[1] != "stats"))
-        throw Usage_Error("--gap only applies to trace stats");
-      if (word == "--new" && (!trace || words[1] != "follow"))
-        throw Usage_Error("--new only applies to trace follow");
-      const bool timing = word == "--timing" || word.compare(0, 9, "--timing=") == 0;
-      if (timing && (words[0] != "run" || words.size() < 2 || words[1] != "--from-trace"))
-        throw Usage_Error("--timing only applies to run --from-trace");
-    }
+    Check_Subcommand_Options(words);
     return subcommand->run(host, words);
   }
   throw Usage_Error("unknown subcommand " + Shown(words[0]) + "; run nfcinit help for the list");

@@ -184,7 +184,7 @@ class Muting_Sink : public Trace_Sink {
     ++sessions_;
     if (Old(line)) {
       saved_.clear();
-      saved_.push_back({Saved::kVersion, line, "", ""});
+      saved_.push_back({Saved::kVersion, line, "", "", ""});
       return;
     }
     saved_.clear();
@@ -193,7 +193,7 @@ class Muting_Sink : public Trace_Sink {
   }
   void Header(const std::string& key, const std::string& value) override {
     if (Old(reading_)) {
-      saved_.push_back({Saved::kHeader, reading_, key, value});
+      saved_.push_back({Saved::kHeader, reading_, key, value, ""});
       return;
     }
     Replay_Saved();
@@ -201,7 +201,7 @@ class Muting_Sink : public Trace_Sink {
   }
   void Error(const std::string& text) override {
     if (Old(reading_)) {
-      saved_.push_back({Saved::kError, reading_, text, ""});
+      saved_.push_back({Saved::kError, reading_, text, "", ""});
       return;
     }
     Replay_Saved();
@@ -227,9 +227,9 @@ class Muting_Sink : public Trace_Sink {
   struct Saved {
     enum Kind { kVersion, kHeader, kError } kind;
     std::int64_t line;
-    std::string first;      // the header's key, the error's text
-    std::string second;     // the header's value
-    std::string text = "";  // the line itself, for Line
+    std::string first;   // the header's key, the error's text
+    std::string second;  // the header's value
+    std::string text;    // the line itself, for Line
   };
 
   bool Old(std::int64_t line) const { return line <= mute_through_; }
@@ -329,7 +329,7 @@ class Trace_Follower::File_State {
     }
     std::string reason;
     std::string bytes(tail_.size(), '\0');
-    if (file.Read(offset_ - tail_.size(), &bytes[0], bytes.size(), &reason) !=
+    if (file.Read(offset_ - tail_.size(), bytes.data(), bytes.size(), &reason) !=
             static_cast<long long>(tail_.size()) ||
         bytes != tail_) {
       *why = "was rewritten; reading it again from its start";

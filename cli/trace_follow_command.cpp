@@ -52,6 +52,8 @@ class Json_Follow_Sink : public Json_Sink {
 
 }  // namespace
 
+// Every subcommand takes the host as it may change it; this one only reads it.
+// cppcheck-suppress constParameter
 Outcome Trace_Follow(Host& host, const Words& words) {
   Words arguments;
   bool only_new = false;

@@ -27,88 +27,101 @@ class Bad_Object : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-const Json_Value& Member(const Json_Value& object, const char* name) {
-  const Json_Value* member = object.Member(name);
-  if (member == nullptr) throw Bad_Object(std::string("no \"") + name + "\"");
-  return *member;
-}
+// One object of a JSON line, its members read as a record's fields.
+class Object_Reader {
+ public:
+  Object_Reader(const Json_Document& document, const Json_Node& object)
+      : document_(document), object_(object) {}
 
-std::int64_t Integer(const Json_Value& object, const char* name, std::int64_t minimum,
-                     std::int64_t maximum) {
-  std::int64_t value = 0;
-  if (!Member(object, name).Integer(minimum, maximum, &value))
-    throw Bad_Object(std::string("\"") + name + "\" is not a whole number from " +
-                     std::to_string(minimum) + " to " + std::to_string(maximum));
-  return value;
-}
+  const Json_Node* Find(const char* name) const { return document_.Member(object_, name); }
 
-// A string that one trace line can hold as it is: no line end in it, and
-// none at its end that the reader would take for one.
-const std::string& Text(const Json_Value& object, const char* name) {
-  const Json_Value& member = Member(object, name);
-  if (member.kind != Json_Value::Kind::kString)
-    throw Bad_Object(std::string("\"") + name + "\" is not a string");
-  const std::string& text = member.text;
-  if (text.find('\n') != std::string::npos || (!text.empty() && text.back() == '\r'))
-    throw Bad_Object(std::string("\"") + name +
-                     "\" holds a line end, which no line of a trace holds");
-  return text;
-}
-
-std::vector<std::string> Texts(const Json_Value& object, const char* name) {
-  const Json_Value* member = object.Member(name);
-  if (member == nullptr) return {};
-  if (member->kind != Json_Value::Kind::kArray)
-    throw Bad_Object(std::string("\"") + name + "\" is not an array of strings");
-  std::vector<std::string> texts;
-  for (const Json_Value& item : member->items) {
-    Json_Value holder;
-    holder.kind = Json_Value::Kind::kObject;
-    holder.members.emplace_back(name, item);
-    texts.push_back(Text(holder, name));
+  const Json_Node& Member(const char* name) const {
+    const Json_Node* member = Find(name);
+    if (member == nullptr) throw Bad_Object(std::string("no \"") + name + "\"");
+    return *member;
   }
-  return texts;
-}
 
-// The fields and bytes of a record object.
-Trace_Transfer Transfer_Of(const Json_Value& object, bool send) {
-  Trace_Transfer transfer;
-  transfer.call = send ? Trace_Call::kSend : Trace_Call::kRecv;
-  transfer.micros = Integer(object, "t", 0, kMaxTraceMicros);
-  transfer.thread = static_cast<std::uint32_t>(Integer(object, "thread", 0, 4294967295LL));
-  transfer.handle = static_cast<std::int32_t>(Integer(object, "handle", -2147483648LL, 2147483647));
-  transfer.size =
-      static_cast<std::uint32_t>(Integer(object, send ? "length" : "maximum", 0, 4294967295LL));
-  transfer.wait = static_cast<std::int32_t>(Integer(object, "wait", -2147483648LL, 2147483647));
-  transfer.result = static_cast<std::int32_t>(Integer(object, "result", -2147483648LL, 2147483647));
-  if (!Trace_Shown_Of(Text(object, "shown"), &transfer.shown))
-    throw Bad_Object("\"shown\" is none of frame, start, length, result, maximum, none");
-  const Json_Value& bytes = Member(object, "bytes");
-  if (transfer.shown == Trace_Shown::kNone) {
-    if (bytes.kind != Json_Value::Kind::kNull)
-      throw Bad_Object("\"bytes\" is not null, where shown is none");
+  std::int64_t Integer(const char* name, std::int64_t minimum, std::int64_t maximum) const {
+    std::int64_t value = 0;
+    if (!Member(name).Integer(minimum, maximum, &value))
+      throw Bad_Object(Quoted(name) + " is not a whole number from " + std::to_string(minimum) +
+                       " to " + std::to_string(maximum));
+    return value;
+  }
+
+  // A string that one trace line can hold as it is: no line end in it, and
+  // none at its end that the reader would take for one.
+  const std::string& Text(const char* name) const { return Line_Text(Member(name), name); }
+
+  std::vector<std::string> Texts(const char* name) const {
+    const Json_Node* member = Find(name);
+    if (member == nullptr) return {};
+    if (member->kind != Json_Node::Kind::kArray)
+      throw Bad_Object(Quoted(name) + " is not an array of strings");
+    std::vector<std::string> texts;
+    for (std::size_t at = 0; at < member->items.size(); ++at)
+      texts.push_back(Line_Text(document_.Item(*member, at), name));
+    return texts;
+  }
+
+  // The fields and bytes of a record object.
+  Trace_Transfer Transfer(bool send) const {
+    Trace_Transfer transfer;
+    transfer.call = send ? Trace_Call::kSend : Trace_Call::kRecv;
+    transfer.micros = Integer("t", 0, kMaxTraceMicros);
+    transfer.thread = static_cast<std::uint32_t>(Integer("thread", 0, 4294967295LL));
+    transfer.handle = static_cast<std::int32_t>(Integer("handle", -2147483648LL, 2147483647));
+    transfer.size =
+        static_cast<std::uint32_t>(Integer(send ? "length" : "maximum", 0, 4294967295LL));
+    transfer.wait = static_cast<std::int32_t>(Integer("wait", -2147483648LL, 2147483647));
+    transfer.result = static_cast<std::int32_t>(Integer("result", -2147483648LL, 2147483647));
+    if (!Trace_Shown_Of(Text("shown"), &transfer.shown))
+      throw Bad_Object(R"("shown" is none of frame, start, length, result, maximum, none)");
+    const Json_Node& bytes = Member("bytes");
+    if (transfer.shown == Trace_Shown::kNone) {
+      if (bytes.kind != Json_Node::Kind::kNull)
+        throw Bad_Object(R"("bytes" is not null, where shown is none)");
+      return transfer;
+    }
+    if (bytes.kind != Json_Node::Kind::kString ||
+        (!bytes.text.empty() && Parse_Hex(bytes.text, &transfer.bytes) != Hex_Error::kNone))
+      throw Bad_Object(R"("bytes" is not a string of spaced hex pairs, e.g. "03 21 07")");
     return transfer;
   }
-  if (bytes.kind != Json_Value::Kind::kString ||
-      (!bytes.text.empty() && Parse_Hex(bytes.text, &transfer.bytes) != Hex_Error::kNone))
-    throw Bad_Object("\"bytes\" is not a string of spaced hex pairs, e.g. \"03 21 07\"");
-  return transfer;
-}
 
-// The meanings of the reply's fields that the object gives: those of any
-// module when its fields are those, else the simulated module's.
-Reply_Meanings Meanings_Of(const Json_Value& object, const Trace_Transfer& transfer) {
-  const Json_Value* frame = object.Member("frame");
-  if (transfer.call == Trace_Call::kSend || frame == nullptr ||
-      frame->kind != Json_Value::Kind::kObject || frame->Member("fields") == nullptr)
-    return Reply_Meanings::kSimulated;
-  std::vector<std::string> fields;
-  for (const Json_Value& field : frame->Member("fields")->items) fields.push_back(field.text);
-  return fields == Describe_Reply(transfer.bytes, false) &&
-                 fields != Describe_Reply(transfer.bytes, true)
-             ? Reply_Meanings::kUnknown
-             : Reply_Meanings::kSimulated;
-}
+  // The meanings of the reply's fields that the object gives: those of any
+  // module when its fields are those, else the simulated module's.
+  Reply_Meanings Meanings(const Trace_Transfer& transfer) const {
+    const Json_Node* frame = Find("frame");
+    const Json_Node* fields_node = frame != nullptr && frame->kind == Json_Node::Kind::kObject
+                                       ? document_.Member(*frame, "fields")
+                                       : nullptr;
+    if (transfer.call == Trace_Call::kSend || fields_node == nullptr)
+      return Reply_Meanings::kSimulated;
+    std::vector<std::string> fields;
+    for (std::size_t at = 0; at < fields_node->items.size(); ++at)
+      fields.push_back(document_.Item(*fields_node, at).text);
+    return fields == Describe_Reply(transfer.bytes, false) &&
+                   fields != Describe_Reply(transfer.bytes, true)
+               ? Reply_Meanings::kUnknown
+               : Reply_Meanings::kSimulated;
+  }
+
+ private:
+  static std::string Quoted(const char* name) { return std::string("\"") + name + "\""; }
+
+  static const std::string& Line_Text(const Json_Node& member, const char* name) {
+    if (member.kind != Json_Node::Kind::kString)
+      throw Bad_Object(Quoted(name) + " is not a string");
+    const std::string& text = member.text;
+    if (text.find('\n') != std::string::npos || (!text.empty() && text.back() == '\r'))
+      throw Bad_Object(Quoted(name) + " holds a line end, which no line of a trace holds");
+    return text;
+  }
+
+  const Json_Document& document_;
+  const Json_Node& object_;
+};
 
 // Writes the lines of each object where it says, as far as the lines
 // before leave room.  A record's decoded fields wait for the next object:
@@ -120,34 +133,35 @@ class Trace_Writer {
   explicit Trace_Writer(Trace_Output* output) : output_(output), reader_(&checked_) {}
 
   // The lines of one JSON object.
-  void Object(const Json_Value& object) {
-    if (object.kind != Json_Value::Kind::kObject) throw Bad_Object("not a JSON object");
-    const std::string& type = Text(object, "type");
+  void Object(const Json_Document& document) {
+    if (document.Root().kind != Json_Node::Kind::kObject) throw Bad_Object("not a JSON object");
+    const Object_Reader object(document, document.Root());
+    const std::string& type = object.Text("type");
     std::int64_t line = 0;
-    if (object.Member("line") != nullptr) line = Integer(object, "line", 1, INT64_MAX);
+    if (object.Find("line") != nullptr) line = object.Integer("line", 1, INT64_MAX);
     std::vector<std::string> lines;
     if (type == "session") {
       lines = {kTraceVersionLine};
       ++sessions_;
     } else if (type == "header") {
-      const std::string& key = Text(object, "key");
+      const std::string& key = object.Text("key");
       if (key.empty() || key.find(' ') != std::string::npos)
-        throw Bad_Object("\"key\" is empty or holds a space; a header's key is one word");
-      lines = {Trace_Header_Line(key, Text(object, "value"))};
+        throw Bad_Object(R"("key" is empty or holds a space; a header's key is one word)");
+      lines = {Trace_Header_Line(key, object.Text("value"))};
     } else if (type == "error") {
-      lines = {Trace_Error_Line(Text(object, "text"))};
+      lines = {Trace_Error_Line(object.Text("text"))};
     } else if (type == "send" || type == "recv") {
-      const Trace_Transfer transfer = Transfer_Of(object, type == "send");
-      std::vector<std::string> record = Trace_Record_Lines(transfer, Meanings_Of(object, transfer));
+      const Trace_Transfer transfer = object.Transfer(type == "send");
+      std::vector<std::string> record = Trace_Record_Lines(transfer, object.Meanings(transfer));
       // The field line and the bytes line, then the decoded fields.
       const auto whole = static_cast<std::ptrdiff_t>(transfer.shown == Trace_Shown::kNone ? 1 : 2);
       Write_Waiting(line);
       Write(line, std::vector<std::string>(record.begin(), record.begin() + whole));
       fields_.assign(record.begin() + whole, record.end());
-      for (const std::string& note : Texts(object, "notes")) notes_.push_back("    " + note);
+      for (const std::string& note : object.Texts("notes")) notes_.push_back("    " + note);
       return;
     } else {
-      throw Bad_Object("\"type\" is " + Shown(type) +
+      throw Bad_Object(R"("type" is )" + Shown(type) +
                        "; a line is a session, header, error, send or recv");
     }
     Write_Waiting(line);
@@ -199,18 +213,55 @@ class Trace_Writer {
   std::vector<std::string> notes_;
 };
 
-void Check_Format(const Json_Value& object) {
-  const Json_Value* format = object.Member("format");
-  const Json_Value* version = object.Member("version");
+void Check_Format(const Json_Document& document) {
+  const Json_Node* format = document.Member(document.Root(), "format");
+  const Json_Node* version = document.Member(document.Root(), "version");
   std::int64_t number = 0;
   if (format == nullptr || format->text != kTraceJsonFormat || version == nullptr ||
       !version->Integer(0, INT64_MAX, &number))
-    throw Bad_Object(std::string("not the first line of trace json, {\"format\":\"") +
-                     kTraceJsonFormat + "\",\"version\":" + std::to_string(kTraceJsonVersion) +
+    throw Bad_Object(std::string(R"(not the first line of trace json, {"format":")") +
+                     kTraceJsonFormat + R"(","version":)" + std::to_string(kTraceJsonVersion) +
                      "}");
   if (number != kTraceJsonVersion)
     throw Bad_Object("version " + std::to_string(number) + " of trace json; this nfcinit reads " +
                      "version " + std::to_string(kTraceJsonVersion));
+}
+
+// The JSON lines of input, each object to writer; Bad_Object names the
+// line of the first that cannot be.
+void Read_Json_Lines(Trace_Input* input, Trace_Writer* writer) {
+  std::string line;
+  std::string reason;
+  bool format_seen = false;
+  for (std::int64_t number = 1;; ++number) {
+    const Line_Read read = Read_Line(input->Stream(), &line, &reason, kMaxJsonLine);
+    const std::string at = "line " + std::to_string(number) + ": ";
+    if (read == Line_Read::kEnd) break;
+    if (read == Line_Read::kTooLong)
+      throw Bad_Object(at + "longer than " + std::to_string(kMaxJsonLine) + " bytes");
+    if (read == Line_Read::kFailed)
+      throw Bad_Object(at + "cannot be read" + (reason.empty() ? "" : " (" + reason + ")"));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    Json_Document document;
+    const std::string error = document.Parse(line);
+    if (!error.empty()) {
+      std::string what = at;
+      what += "not JSON: ";
+      what += error;
+      throw Bad_Object(what);
+    }
+    try {
+      if (format_seen)
+        writer->Object(document);
+      else
+        Check_Format(document);
+      format_seen = true;
+    } catch (const Bad_Object& bad) {
+      throw Bad_Object(at + bad.what());
+    }
+  }
+  if (!format_seen) throw Bad_Object("is empty");
 }
 
 }  // namespace
@@ -223,46 +274,22 @@ Outcome Trace_From_Json(Host& /*host*/, const Words& words) {
   Trace_Input input(arguments[1], subcommand, "trace json's output");
   Trace_Output output(arguments.size() > 2 ? arguments[2] : "-", input, subcommand);
   Trace_Writer writer(&output);
-  const std::string name = input.Path() == "-" ? input.Name() : Shown(input.Path());
-  const auto Refuse = [&](const std::string& what) {
-    output.Abandon();
-    throw Usage_Error(subcommand + ": " + name + " " + what + "; give what trace json writes");
-  };
-  std::string line;
-  std::string reason;
-  std::int64_t number = 0;
-  bool format_seen = false;
-  for (;;) {
-    const Line_Read read = Read_Line(input.Stream(), &line, &reason, kMaxJsonLine);
-    ++number;
-    const std::string at = "line " + std::to_string(number) + ": ";
-    if (read == Line_Read::kEnd) break;
-    if (read == Line_Read::kTooLong)
-      Refuse(at + "longer than " + std::to_string(kMaxJsonLine) + " bytes");
-    if (read == Line_Read::kFailed)
-      Refuse(at + "cannot be read" + (reason.empty() ? "" : " (" + reason + ")"));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    Json_Value object;
-    const std::string error = Parse_Json(line, &object);
-    if (!error.empty()) Refuse(at + "not JSON: " + error);
-    try {
-      if (!format_seen) {
-        Check_Format(object);
-        format_seen = true;
-      } else {
-        writer.Object(object);
-      }
-    } catch (const Bad_Object& bad) {
-      Refuse(at + bad.what());
-    }
+  std::string refused;
+  try {
+    Read_Json_Lines(&input, &writer);
+    const std::string read_error = input.Read_Error();
+    if (!read_error.empty()) throw Bad_Object(read_error);
+    const std::string error = writer.Finish();
+    if (!error.empty()) throw Bad_Object("makes a trace that ends early, " + error);
+    if (writer.Sessions() == 0) throw Bad_Object("holds no session");
+  } catch (const Bad_Object& bad) {
+    refused = bad.what();
   }
-  const std::string read_error = input.Read_Error();
-  if (!read_error.empty()) Refuse(read_error);
-  if (!format_seen) Refuse("is empty");
-  const std::string error = writer.Finish();
-  if (!error.empty()) Refuse("makes a trace that ends early, " + error);
-  if (writer.Sessions() == 0) Refuse("holds no session");
+  if (!refused.empty()) {
+    output.Abandon();
+    const std::string name = input.Path() == "-" ? input.Name() : Shown(input.Path());
+    throw Usage_Error(subcommand + ": " + name + " " + refused + "; give what trace json writes");
+  }
   output.Finish();
   return Outcome::kSuccess;
 }

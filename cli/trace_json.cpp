@@ -8,13 +8,13 @@
 #include "trace_subcommands.h"
 
 Json_Sink::Json_Sink(Writer write) : write_(std::move(write)) {
-  write_(std::string("{\"format\":") + Json_String(kTraceJsonFormat) +
-         ",\"version\":" + std::to_string(kTraceJsonVersion) + "}\n");
+  write_(std::string(R"({"format":)") + Json_String(kTraceJsonFormat) + R"(,"version":)" +
+         std::to_string(kTraceJsonVersion) + "}\n");
 }
 
 std::string Json_Sink::Start(const char* type, std::int64_t line) const {
-  return std::string("{\"type\":\"") + type + "\",\"session\":" + std::to_string(sessions_) +
-         ",\"line\":" + std::to_string(line);
+  return std::string(R"({"type":")") + type + R"(","session":)" + std::to_string(sessions_) +
+         R"(,"line":)" + std::to_string(line);
 }
 
 void Json_Sink::Version(std::int64_t line) {
@@ -54,7 +54,7 @@ void Json_Sink::Transfer(const Traced_Transfer& traced) {
   json += std::string(send ? ",\"length\":" : ",\"maximum\":") + std::to_string(transfer.size);
   json += ",\"wait\":" + std::to_string(transfer.wait);
   json += ",\"result\":" + std::to_string(transfer.result);
-  json += std::string(",\"shown\":\"") + Trace_Shown_Name(transfer.shown) + "\"";
+  json += std::string(R"(,"shown":")") + Trace_Shown_Name(transfer.shown) + "\"";
   json += ",\"bytes\":" + (shows_bytes ? Json_Bytes(transfer.bytes) : std::string("null"));
   json += ",\"frame\":" + (shows_bytes ? Json_Decoded_Frame(send, transfer.bytes, text.fields)
                                        : std::string("null"));

@@ -296,13 +296,12 @@ const char* Trace_Shown_Name(Trace_Shown shown) {
 }
 
 bool Trace_Shown_Of(std::string_view name, Trace_Shown* shown) {
-  for (const Shown_Name& entry : kShownNames) {
-    if (name == entry.name) {
-      *shown = entry.shown;
-      return true;
-    }
-  }
-  return false;
+  const auto* const found =
+      std::find_if(std::begin(kShownNames), std::end(kShownNames),
+                   [name](const Shown_Name& entry) { return name == entry.name; });
+  if (found == std::end(kShownNames)) return false;
+  *shown = found->shown;
+  return true;
 }
 
 void Show_Sent(unsigned int length, const unsigned char* buffer, Trace_Transfer* transfer) {
