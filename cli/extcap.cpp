@@ -183,7 +183,7 @@ class Capture_Pipe {
     // A pipe nobody reads any more fails the write instead of ending us.
     (void)std::signal(SIGPIPE, SIG_IGN);
 #endif
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = Open(path);
     if (file_ == nullptr)
       throw Extcap_Error("cannot open Wireshark's pipe " + Shown(path) + ": " +
                          std::strerror(errno));
@@ -207,6 +207,31 @@ class Capture_Pipe {
   }
 
  private:
+  // Wireshark's named pipe is opened for reading too, so that its end can
+  // be seen without writing (PeekNamedPipe needs read access); anything
+  // else, as a file.
+  static std::FILE* Open(const std::string& path) {
+#ifdef _WIN32
+    if (path.compare(0, 9, "\\\\.\\pipe\\") == 0) {
+      HANDLE pipe = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+      if (pipe == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_FILE_NOT_FOUND ? ENOENT : EACCES;
+        return nullptr;
+      }
+      const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(pipe), _O_BINARY);
+      if (descriptor < 0) {
+        CloseHandle(pipe);
+        return nullptr;
+      }
+      std::FILE* file = _fdopen(descriptor, "wb");
+      if (file == nullptr) (void)_close(descriptor);
+      return file;
+    }
+#endif
+    return std::fopen(path.c_str(), "wb");
+  }
+
   // Whether the pipe has lost its reader; a file is always read.
   bool Reader_Gone() const {
 #ifdef _WIN32
