@@ -138,7 +138,11 @@ std::string Usage_Text() {
       "Each nfcinit process talks to a module of its own: chain operations with\n"
       "run or session.  The simulated module reads its settings from NFCINIT_SIM,\n"
       "e.g. NFCINIT_SIM=\"targets=a1b2c3d4,0102030405; reply=none@2\" nfcinit session\n"
-      "(nfcinit help settings lists them).\n";
+      "(nfcinit help settings lists them).\n"
+      "\n"
+      "In Wireshark's extcap folder nfcinit is a capture interface: Wireshark's\n"
+      "--extcap-interfaces, --extcap-dlts, --extcap-config and --capture calls\n"
+      "stream the tracer's trace file to it as it grows (docs/tracer.md).\n";
   return text;
 }
 
