@@ -271,7 +271,8 @@ std::string Milliseconds_Text(std::int64_t micros) {
 bool Reply_In_Recorded_Time(const Antenna& antenna, Clock::time_point called, int wait,
                             std::vector<std::string>* notes) {
   const std::int64_t recorded = antenna.replay.Next_Reply_Delay();
-  if (recorded < 0) return true;
+  // Past a departure every transfer fails at once, as without the timing.
+  if (recorded < 0 || antenna.replay.Departed()) return true;
   const double scale = antenna.settings.replay_scale;
   const std::int64_t scaled = Scaled_Micros(recorded, scale);
   const Clock::time_point reply_at = antenna.last_send + std::chrono::microseconds(scaled);

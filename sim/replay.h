@@ -40,6 +40,9 @@ class Replay {
   // none, to have come when the receive was called.
   std::int64_t Next_Reply_Delay() const;
 
+  // Whether the host has left the recording: every transfer fails now.
+  bool Departed() const { return departed_; }
+
  private:
   // The lines of departures that need the recording around them.
   std::string Past_The_End(const std::string& call) const;
