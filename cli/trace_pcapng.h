@@ -56,6 +56,7 @@ class Pcapng_Sink : public Trace_Sink {
   std::vector<std::string> comments_;
   std::uint64_t epoch_micros_ = 0;
   bool interface_written_ = false;
+  unsigned char answers_ = 0;  // what the session's next receive answers (byte 3)
   Record_Lines lines_;
   Pcapng_Packet packet_;
 };

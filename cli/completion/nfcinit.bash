@@ -47,6 +47,7 @@ _nfcinit() {
       more="--timing --timing="
     [[ $subcommand == trace && ${COMP_WORDS[*]} == *" stats "* ]] && more="--gap"
     [[ $subcommand == trace && ${COMP_WORDS[*]} == *" follow "* ]] && more="--new"
+    [[ $subcommand == check && ${COMP_WORDS[0]} == *.exe ]] && more="--32-bit --64-bit"
     mapfile -t COMPREPLY < <(compgen -W "$options $more" -- "$current")
     return
   fi
