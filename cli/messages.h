@@ -12,9 +12,13 @@
 constexpr std::size_t kShownLength = 40;
 
 // How many bytes the well-formed UTF-8 sequence at text[at] takes (1 for
-// ASCII); 0 when the byte there starts none (e9 alone, an overlong form, a
-// surrogate, a byte past U+10FFFF).
+// ASCII); 0 when the byte there starts none:
+//   c3 a9 ("é") 2,  e2 82 ac ("€") 3,  e9 alone, c0 af (overlong), ed a0 80
+//   (a surrogate), f4 90 80 80 (past U+10FFFF) 0
 std::size_t Utf8_Length(std::string_view text, std::size_t at);
+
+// Where text may be cut at or before at: never inside a UTF-8 sequence.
+std::size_t Utf8_Cut_Point(std::string_view text, std::size_t at);
 
 // text with its control bytes written as escapes (\0, \t, \r, \n, \x1b),
 // so that none of them reaches the terminal, and so is each byte that is
@@ -41,5 +45,10 @@ void Watch_Output();
 // is then in Output_Error().
 bool Output_Failed();
 std::string Output_Error();
+
+// A write to standard output that did not go through std::cout failed,
+// with errno error: Output_Failed() is true from now on, with that reason
+// (unless an earlier write had failed first).
+void Note_Output_Failure(int error);
 
 #endif

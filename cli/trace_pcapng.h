@@ -55,6 +55,7 @@ class Pcapng_Sink : public Trace_Sink {
   std::string header_;
   std::vector<std::string> comments_;
   std::uint64_t epoch_micros_ = 0;
+  unsigned code_page_ = 0;  // that the session's text is written in (trace_text.h)
   bool interface_written_ = false;
   unsigned char answers_ = 0;  // what the session's next receive answers (byte 3)
   Record_Lines lines_;
