@@ -13,16 +13,22 @@
 #include "nfcinit_loader.h"
 #include "text_line.h"
 
-namespace {
+namespace nfcinit_bridge {
 
-using namespace nfcinit_bridge;
-
+// Types stay out of the anonymous namespace: clang names it in the PDB by
+// this file's full path (docs/building.md, "A reproducible release").
 struct Opened_Channel {
   Channel* channel;
   HANDLE request_event;
   HANDLE reply_event;
   HANDLE host;
 };
+
+}  // namespace nfcinit_bridge
+
+namespace {
+
+using namespace nfcinit_bridge;
 
 // A handle is a number: the one the host gave, valid here because the
 // handle was inherited.
