@@ -3,7 +3,9 @@
 #                                         README.md, LICENSE, CHANGELOG.md
 #   nfcinit-<version>-win32-devtools.zip  Devtools
 # Both hold the cmake --install layout from their root, so unpacked into
-# one folder they give the same tree as installing every component.
+# one folder they give the same tree as installing every component.  Then
+# cmake/ReleaseFiles.cmake makes them the same bytes from every build of
+# the commit and writes SHA256SUMS beside them.
 set(CPACK_PACKAGE_NAME nfcinit)
 set(CPACK_PACKAGE_VENDOR "The nfcinit authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -20,6 +22,10 @@ if(NFCINIT_DEVTOOLS)
 endif()
 set(CPACK_ARCHIVE_SDK_FILE_NAME nfcinit-${PROJECT_VERSION}-win32)
 set(CPACK_ARCHIVE_DEVTOOLS_FILE_NAME nfcinit-${PROJECT_VERSION}-win32-devtools)
+find_program(NFCINIT_PYTHON python3 REQUIRED)
+set(CPACK_NFCINIT_PYTHON ${NFCINIT_PYTHON})
+set(CPACK_NFCINIT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ReleaseFiles.cmake)
 include(CPack)
 cpack_add_component_group(sdk DISPLAY_NAME "nfcinit SDK")
 cpack_add_component_group(devtools DISPLAY_NAME "nfcinit development tools")
