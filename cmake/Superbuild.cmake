@@ -9,7 +9,7 @@
 #     targets it takes files from (its INPUTS);
 #   - has its tests run by `ctest` of this tree;
 #   - is installed by `cmake --install` and cpack of this tree, component by
-#     component.
+#     component (unless it ships nothing: NO_INSTALL).
 #
 #   nfcinit_toolchain_build(<name> TOOLCHAIN <file in cmake/>
 #                           [INPUTS <variable>=<value>...] [DEPENDS <target>...]

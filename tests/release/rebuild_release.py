@@ -79,7 +79,7 @@ def other_user(scratch):
                        LC_ALL="C" if os.environ.get("LC_ALL") != "C" else "C.UTF-8")
     for variable in ("CMAKE_BUILD_PARALLEL_LEVEL", "MAKEFLAGS"):
         environment.pop(variable, None)
-    arguments = {"umask": 0o077}
+    arguments, configure = {"umask": 0o077}, []
     if os.geteuid() == 0:
         nobody = pwd.getpwnam("nobody")
         for folder, _, names in os.walk(scratch):
@@ -91,7 +91,10 @@ def other_user(scratch):
     else:
         environment.update(USER="nfcinit-rebuild", LOGNAME="nfcinit-rebuild")
         who = f"uid {os.geteuid()}, as USER nfcinit-rebuild"
-    return arguments, environment, who
+        # This Python, as found: a launcher on PATH (pyenv's) may need the
+        # HOME left behind.  ('nobody' finds one of its own.)
+        configure.append(f"-DNFCINIT_PYTHON={sys.executable}")
+    return arguments, configure, environment, who
 
 
 def run_steps(steps, cwd, arguments, environment, log):
@@ -124,19 +127,19 @@ def main():
     scratch = tempfile.mkdtemp(prefix="nfcinit-rebuild-")
     copy = os.path.join(scratch, "nfcinit")
     copy_sources(options.source, copy)
-    arguments, environment, who = other_user(scratch)
+    arguments, configure, environment, who = other_user(scratch)
     environment["SOURCE_DATE_EPOCH"] = epoch
     log = os.path.join(scratch, "build.log")
     windows, sdk_alone = "build/windows", "build/windows-dll"
     cmake = options.cmake
     cpack = os.path.join(os.path.dirname(cmake), "cpack")
     steps = [
-        [cmake, "--preset", "windows"],
+        [cmake, "--preset", "windows"] + configure,
         [cmake, "--build", windows, "-j", JOBS, "--target"] + options.targets,
         [cmake, "--build", windows + "/mingw32", "-j", JOBS, "--target",
          options.devtools_target],
         [cpack, "--preset", "windows"],
-        [cmake, "--preset", "windows-dll"],
+        [cmake, "--preset", "windows-dll"] + configure,
         [cmake, "--build", "--preset", "windows-dll", "-j", JOBS],
         [cpack, "--preset", "windows-dll"],
     ]
