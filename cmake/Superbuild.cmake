@@ -13,13 +13,16 @@
 #
 #   nfcinit_toolchain_build(<name> TOOLCHAIN <file in cmake/>
 #                           [INPUTS <variable>=<value>...] [DEPENDS <target>...]
-#                           [NEEDS <program or file>...] [NO_INSTALL])
+#                           [NEEDS <program or file>...] [BYPRODUCTS <file>...]
+#                           [NO_INSTALL])
 #     Builds the tree in ${CMAKE_BINARY_DIR}/<name> with the given toolchain,
 #     in Release, with each INPUT as a cache variable (values may be
 #     generator expressions such as $<TARGET_FILE:nfcinit>).  Configuring
 #     this tree stops, naming them, when programs (found on PATH) or files
-#     (absolute paths) it NEEDS are missing.  NO_INSTALL: the tree ships
-#     nothing, so installing and cpack need it neither built nor configured.
+#     (absolute paths) it NEEDS are missing.  BYPRODUCTS: files of its tree
+#     that targets of this one depend on (so that Ninja knows who makes them).
+#     NO_INSTALL: the tree ships nothing, so installing and cpack need it
+#     neither built nor configured.
 include_guard(GLOBAL)
 include(ExternalProject)
 
@@ -30,7 +33,8 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
              ${NFCINIT_TOOLCHAIN_TESTS})
 
 function(nfcinit_toolchain_build name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "NO_INSTALL" "TOOLCHAIN" "INPUTS;DEPENDS;NEEDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "NO_INSTALL" "TOOLCHAIN"
+                        "INPUTS;DEPENDS;NEEDS;BYPRODUCTS")
   set(missing)
   foreach(need IN LISTS arg_NEEDS)
     if(IS_ABSOLUTE ${need})
@@ -61,6 +65,7 @@ function(nfcinit_toolchain_build name)
                -DCMAKE_BUILD_TYPE=Release ${arg_INPUTS}
     # Its own build decides what is out of date.
     BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${arg_BYPRODUCTS}
     INSTALL_COMMAND ""
     DEPENDS ${arg_DEPENDS}
     # <name>-configure: configures it (after its inputs), so that one

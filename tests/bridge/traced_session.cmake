@@ -6,7 +6,8 @@
 # tests/cli/session.trace), with what varies from run to run masked as
 # tests/tracer/through_tracer.cmake masks it.
 #   -DCOMMAND=a|b|c  -DEXIT_CODE=N  -DTRACE_FILE=<path>  -DEXPECTED_TRACE=<path>
-#   [-DSTDOUT_REGEX=re]
+#   [-DSTDOUT_REGEX=re]  [-DTRACED_IN=<program>: the process the tracer runs
+#   in, nfcinit-bridge32.exe unless told]
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptChecks.cmake)
 string(REPLACE "|" ";" command "${COMMAND}")
 file(REMOVE ${TRACE_FILE})
@@ -26,8 +27,11 @@ else()
   file(READ ${TRACE_FILE} trace)
   file(READ ${EXPECTED_TRACE} expected)
   string(REPLACE "\r\n" "\n" trace "${trace}")
-  nfcinit_expect("the trace names another host than the helper"
-                 trace MATCHES "\nheader host [^\n]*nfcinit-bridge32.exe\n")
+  if(NOT DEFINED TRACED_IN)
+    set(TRACED_IN nfcinit-bridge32.exe)
+  endif()
+  nfcinit_expect("the trace names another host than ${TRACED_IN}"
+                 trace MATCHES "\nheader host [^\n]*${TRACED_IN}\n")
   foreach(text trace expected)
     string(REGEX REPLACE "( t=| thread=)[0-9]+" "\\1*" ${text} "${${text}}")
     string(REGEX REPLACE "\nheader (date|pid|host|tracer|real) [^\n]*" "\nheader \\1 *" ${text}
