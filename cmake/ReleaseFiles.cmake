@@ -1,15 +1,17 @@
 # The last step of cpack (CPACK_POST_BUILD_SCRIPTS, cmake/Packaging.cmake):
 # the release folder as it is published, the same bytes from every build of
 # one commit (docs/building.md, "A reproducible release").
-#   - Each zip cpack wrote is rewritten by release_zip.py: members in name
-#     order, dated the commit's time, with fixed modes and no owner.  (cpack
-#     of CMake 3.25 writes the builder's user and group ids into each
-#     member, and the time in the builder's time zone.)
+#   - Each zip cpack wrote is rewritten by packaging/release_zip.py: members
+#     in name order, dated the commit's time, with fixed modes and no owner.
+#   - The build's own packages of this version (the bindings' .nupkg and
+#     wheels, cmake/BindingPackages.cmake) join them when cpack writes
+#     elsewhere (cpack -B).
 #   - SHA256SUMS lists every file of this version in the folder, by name,
 #     in the form sha256sum -c reads.  A step that adds a file to the
 #     release comes before this one.
 # The time is SOURCE_DATE_EPOCH when set, else the commit's own
 # (git log -1 --format=%ct); outside a git checkout it must be set.
+
 # On a failure nothing is left that looks like a release: cpack would copy
 # its zips as they are, beside the last SHA256SUMS.
 function(release_failed)
@@ -40,8 +42,9 @@ endif()
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "[.]zip$")
-    execute_process(COMMAND ${CPACK_NFCINIT_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/release_zip.py
-                            ${package} ${epoch}
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+                            ${CPACK_NFCINIT_PYTHON}
+                            ${CPACK_NFCINIT_SOURCE_DIR}/packaging/release_zip.py ${package}
                     RESULT_VARIABLE result ERROR_VARIABLE error)
     if(NOT result EQUAL 0)
       release_failed("could not rewrite ${package}: ${error}")
@@ -54,8 +57,20 @@ endforeach()
 # put in the folder (those with this version in their names) join them.
 set(folder ${CPACK_PACKAGE_DIRECTORY})
 string(REPLACE "." "[.]" version "${CPACK_PACKAGE_VERSION}")
-file(GLOB names LIST_DIRECTORIES false RELATIVE ${folder} ${folder}/*)
-list(FILTER names INCLUDE REGEX "[-.]${version}[-.]")
+function(release_files_in folder out)
+  file(GLOB names LIST_DIRECTORIES false RELATIVE ${folder} ${folder}/*)
+  list(FILTER names INCLUDE REGEX "[-.]${version}[-.]")
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+file(REAL_PATH ${folder} release_folder)
+file(REAL_PATH ${CPACK_NFCINIT_BUILD_PACKAGES} build_folder)
+if(NOT release_folder STREQUAL build_folder)
+  release_files_in(${build_folder} built)
+  foreach(name IN LISTS built)
+    file(COPY_FILE ${build_folder}/${name} ${folder}/${name})
+  endforeach()
+endif()
+release_files_in(${folder} names)
 foreach(name IN LISTS names)
   set(path_of_${name} ${folder}/${name})
 endforeach()

@@ -14,8 +14,9 @@ and -j 4.  It takes the commit's time from SOURCE_DATE_EPOCH, which the
 copy, having no git history, needs.  It runs the release's own commands
 (cmake --preset windows, then cpack --preset windows), building only
 what ships: TARGETS of the windows tree, then DEVTOOLS-TARGET of its
-MinGW tree.  It then builds the SDK alone as the windows-dll preset does
-and checks that cpack --preset windows-dll writes the same SDK archive.
+MinGW tree.  It then builds the windows-dll preset as well, and checks
+that each file cpack --preset windows-dll releases (the SDK archive, the
+bindings' packages) is the same as the windows preset's.
 
 Every file of the two release folders must be the same (compare SCRIPT
 reports each that is not).  The second tree is removed when they are,
@@ -152,10 +153,13 @@ def main():
 
     compare = [sys.executable, options.compare]
     released = os.path.join(copy, windows, "packages")
-    sdk = [name for name in os.listdir(released) if name.endswith("-win32.zip")]
+    released_alone = os.path.join(copy, sdk_alone, "packages")
+    # (Its SHA256SUMS lists fewer files.)
+    alone = sorted(name for name in os.listdir(released_alone) if name != "SHA256SUMS"
+                   and os.path.isfile(os.path.join(released_alone, name)))
     checks = [[options.release, released]]
-    checks += [[os.path.join(released, name), os.path.join(copy, sdk_alone, "packages", name)]
-               for name in sdk]
+    checks += [[os.path.join(released, name), os.path.join(released_alone, name)]
+               for name in alone]
     failed = False
     for first, second in checks:
         print(f"== {first} against {second}", flush=True)
