@@ -1,0 +1,73 @@
+# Free Pascal for Windows in the MinGW trees, whose pointer size picks the
+# compiler: the 32-bit tree's programs are i386-win32, the 64-bit tree's
+# x86_64-win64.  CMake has no Pascal language, so units and programs are
+# custom commands, each compiled once.  The compilers and their run-time
+# libraries come from scripts/free-pascal (built by scripts/install-deps),
+# in the folder the superbuild passes as NFCINIT_FREE_PASCAL.
+#
+#   nfcinit_pascal_unit(<target> <source.pas> [UNITS <unit target>...])
+#     Compiles the unit into this tree's units folder, where the programs
+#     find it (and never its source).  Sets <target>_PPU.
+#   nfcinit_pascal_program(<target> <source.dpr> OUTPUT <exe>
+#                          [UNITS <unit target>...])
+#     Compiles and links the program, with the units named; the exe lands
+#     at OUTPUT.
+# Warnings are errors.
+include_guard(GLOBAL)
+
+set(NFCINIT_FREE_PASCAL "" CACHE PATH "scripts/free-pascal's folder of Windows compilers")
+if(NOT NFCINIT_FREE_PASCAL)
+  message(FATAL_ERROR "The Pascal tests take Free Pascal's Windows compilers from the folder that "
+                      "scripts/free-pascal prints: configure the windows preset, or give "
+                      "-DNFCINIT_FREE_PASCAL=PATH")
+endif()
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(NFCINIT_PASCAL_COMPILER ${NFCINIT_FREE_PASCAL}/bin/ppcx64 -n -Twin64
+      -Fu${NFCINIT_FREE_PASCAL}/units/x86_64-win64)
+else()
+  set(NFCINIT_PASCAL_COMPILER ${NFCINIT_FREE_PASCAL}/bin/ppcross386 -n -Twin32
+      -Fu${NFCINIT_FREE_PASCAL}/units/i386-win32)
+endif()
+set(NFCINIT_PASCAL_UNITS ${CMAKE_BINARY_DIR}/pascal-units)
+
+function(nfcinit_pascal_unit target source)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "UNITS")
+  get_filename_component(name ${source} NAME_WE)
+  set(ppu ${NFCINIT_PASCAL_UNITS}/${name}.ppu)
+  set(depends)
+  foreach(unit IN LISTS arg_UNITS)
+    list(APPEND depends ${${unit}_PPU})
+  endforeach()
+  add_custom_command(OUTPUT ${ppu}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${NFCINIT_PASCAL_UNITS}
+    COMMAND ${NFCINIT_PASCAL_COMPILER} -vew -Sew -Fu${NFCINIT_PASCAL_UNITS}
+            -FU${NFCINIT_PASCAL_UNITS} ${source}
+    DEPENDS ${source} ${depends}
+    COMMENT "Free Pascal: the unit ${name}" VERBATIM)
+  add_custom_target(${target} DEPENDS ${ppu})
+  foreach(unit IN LISTS arg_UNITS)
+    add_dependencies(${target} ${unit})
+  endforeach()
+  set(${target}_PPU ${ppu} PARENT_SCOPE)
+endfunction()
+
+function(nfcinit_pascal_program target source)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "OUTPUT" "UNITS")
+  get_filename_component(name ${source} NAME_WE)
+  set(objects ${CMAKE_CURRENT_BINARY_DIR}/${target}.objects)
+  set(depends)
+  foreach(unit IN LISTS arg_UNITS)
+    list(APPEND depends ${${unit}_PPU})
+  endforeach()
+  get_filename_component(folder ${arg_OUTPUT} DIRECTORY)
+  add_custom_command(OUTPUT ${arg_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${objects} ${folder}
+    COMMAND ${NFCINIT_PASCAL_COMPILER} -vew -Sew -Fu${NFCINIT_PASCAL_UNITS} -FU${objects}
+            -o${arg_OUTPUT} ${source}
+    DEPENDS ${source} ${depends}
+    COMMENT "Free Pascal: the program ${name}" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${arg_OUTPUT})
+  foreach(unit IN LISTS arg_UNITS)
+    add_dependencies(${target} ${unit})
+  endforeach()
+endfunction()
