@@ -9,6 +9,7 @@ set(layout_Development
   bindings/dotnet/NativeMethods.cs
   bindings/dotnet/Nfcinit.csproj
   bindings/dotnet/NfcinitLibrary.cs
+  bindings/pascal/Nfcinit.pas
   bindings/python/README.md
   bindings/python/pyproject.toml
   bindings/python/src/nfcinit/__init__.py
@@ -48,7 +49,8 @@ set(layout_Documentation
   examples/cmake-host/CMakeLists.txt
   examples/cmake-host/host.cpp
   examples/loader-host/CMakeLists.txt
-  examples/loader-host/host.c)
+  examples/loader-host/host.c
+  examples/pascal-host/PascalHost.dpr)
 set(layout_Devtools
   devtools/nfcinit.exe
   devtools/simulated-antenna/ANTINTERFACE.dll
