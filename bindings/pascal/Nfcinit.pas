@@ -39,8 +39,8 @@
 
   Compilers: tried with Free Pascal 3.2.2 in its Delphi mode (which this
   unit sets) for i386-win32 and x86_64-win64, run under Wine.  Written for
-  Delphi 2009 and later (32-bit; 64-bit from XE2), but not tried with
-  Delphi.
+  Delphi XE2 and later, its 32-bit and 64-bit Windows compilers, but not
+  tried with Delphi.
 
   The library holds one transmit and one reply area for the whole process:
   calls must not overlap (one that does returns -1 at once). }
@@ -283,10 +283,10 @@ end;
 function ModulePath(Module: HMODULE): string;
 var
   Buffer: array[0..1023] of WideChar;
-  Length: DWORD;
+  Size: DWORD;
 begin
-  Length := GetModuleFileNameW(Module, Buffer, High(Buffer));
-  Result := string(Copy(UnicodeString(Buffer), 1, Length));
+  Size := GetModuleFileNameW(Module, Buffer, High(Buffer));
+  Result := string(Copy(UnicodeString(Buffer), 1, Size));
 end;
 
 { The program's own file name, as the messages call it. }
@@ -299,8 +299,8 @@ end;
 function WindowsError(Code: DWORD): string;
 begin
   Result := SysErrorMessage(Code);
-  while (Result <> '') and CharInSet(Result[System.Length(Result)], [#10, #13, '.', ' ']) do
-    Delete(Result, System.Length(Result), 1);
+  while (Result <> '') and CharInSet(Result[Length(Result)], [#10, #13, '.', ' ']) do
+    Delete(Result, Length(Result), 1);
   Result := Result + ' (error ' + IntToStr(Code) + ')';
 end;
 
@@ -571,7 +571,7 @@ end;
   (the library reads no data when the count is 0). }
 function Block(const Data: array of Byte): PByte;
 begin
-  if System.Length(Data) = 0 then
+  if Length(Data) = 0 then
     Result := nil
   else
     Result := @Data[0];
@@ -579,10 +579,10 @@ end;
 
 function Count(const Operation: string; const Data: array of Byte; Most: Integer): Byte;
 begin
-  if System.Length(Data) > Most then
-    raise EArgumentOutOfRangeException.Create(Operation + ': ' + IntToStr(System.Length(Data)) +
+  if Length(Data) > Most then
+    raise EArgumentOutOfRangeException.Create(Operation + ': ' + IntToStr(Length(Data)) +
       ' data bytes do not fit the frame; give at most ' + IntToStr(Most));
-  Result := System.Length(Data);
+  Result := Length(Data);
 end;
 
 function TNfcinit.FindTarget(P1, P2, P3, P4, P5, P6, P7, P8: Byte): Integer;
@@ -593,11 +593,11 @@ end;
 function TNfcinit.FindTarget(P1, P2, P3, P4, P5, P6, P7, P8: Byte;
   const Data: array of Byte): Integer;
 var
-  Length: Byte;
+  Size: Byte;
 begin
-  Length := Count('Find_Target', Data, NFCINIT_FIND_TARGET_MAX_DATA);
+  Size := Count('Find_Target', Data, NFCINIT_FIND_TARGET_MAX_DATA);
   Result := Checked('Find_Target', FOperations.Find_Target(FHandle, P1, P2, P3, P4, P5, P6, P7,
-    P8, Length, Block(Data)));
+    P8, Size, Block(Data)));
 end;
 
 function TNfcinit.DepReq(Mode, P1, P2: Byte): Integer;
@@ -607,10 +607,10 @@ end;
 
 function TNfcinit.DepReq(Mode, P1, P2: Byte; const Data: array of Byte): Integer;
 var
-  Length: Byte;
+  Size: Byte;
 begin
-  Length := Count('DEP_REQ', Data, NFCINIT_DEP_MAX_DATA);
-  Result := Checked('DEP_REQ', FOperations.DEP_REQ(FHandle, Mode, P1, P2, Length, Block(Data)));
+  Size := Count('DEP_REQ', Data, NFCINIT_DEP_MAX_DATA);
+  Result := Checked('DEP_REQ', FOperations.DEP_REQ(FHandle, Mode, P1, P2, Size, Block(Data)));
 end;
 
 function TNfcinit.RlsReq(P1, P2: Byte): Integer;
