@@ -30,44 +30,45 @@ else()
 endif()
 set(NFCINIT_PASCAL_UNITS ${CMAKE_BINARY_DIR}/pascal-units)
 
+# One compile of source into output (a unit's .ppu or a program), its
+# object files in objects, after the units named; the target that makes
+# it.
+function(_nfcinit_pascal_compile target source output objects units what)
+  set(depends)
+  foreach(unit IN LISTS units)
+    list(APPEND depends ${${unit}_PPU})
+  endforeach()
+  get_filename_component(folder ${output} DIRECTORY)
+  if(output MATCHES "[.]ppu$")
+    set(name)
+  else()
+    set(name -o${output})
+  endif()
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${objects} ${folder}
+    COMMAND ${NFCINIT_PASCAL_COMPILER} -vew -Sew -Fu${NFCINIT_PASCAL_UNITS} -FU${objects} ${name}
+            ${source}
+    DEPENDS ${source} ${depends}
+    COMMENT "Free Pascal: ${what}" VERBATIM)
+  add_custom_target(${target} ${ARGN} DEPENDS ${output})
+  foreach(unit IN LISTS units)
+    add_dependencies(${target} ${unit})
+  endforeach()
+endfunction()
+
 function(nfcinit_pascal_unit target source)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "UNITS")
   get_filename_component(name ${source} NAME_WE)
   set(ppu ${NFCINIT_PASCAL_UNITS}/${name}.ppu)
-  set(depends)
-  foreach(unit IN LISTS arg_UNITS)
-    list(APPEND depends ${${unit}_PPU})
-  endforeach()
-  add_custom_command(OUTPUT ${ppu}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${NFCINIT_PASCAL_UNITS}
-    COMMAND ${NFCINIT_PASCAL_COMPILER} -vew -Sew -Fu${NFCINIT_PASCAL_UNITS}
-            -FU${NFCINIT_PASCAL_UNITS} ${source}
-    DEPENDS ${source} ${depends}
-    COMMENT "Free Pascal: the unit ${name}" VERBATIM)
-  add_custom_target(${target} DEPENDS ${ppu})
-  foreach(unit IN LISTS arg_UNITS)
-    add_dependencies(${target} ${unit})
-  endforeach()
+  _nfcinit_pascal_compile(${target} ${source} ${ppu} ${NFCINIT_PASCAL_UNITS} "${arg_UNITS}"
+                          "the unit ${name}")
   set(${target}_PPU ${ppu} PARENT_SCOPE)
 endfunction()
 
 function(nfcinit_pascal_program target source)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "OUTPUT" "UNITS")
   get_filename_component(name ${source} NAME_WE)
-  set(objects ${CMAKE_CURRENT_BINARY_DIR}/${target}.objects)
-  set(depends)
-  foreach(unit IN LISTS arg_UNITS)
-    list(APPEND depends ${${unit}_PPU})
-  endforeach()
-  get_filename_component(folder ${arg_OUTPUT} DIRECTORY)
-  add_custom_command(OUTPUT ${arg_OUTPUT}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${objects} ${folder}
-    COMMAND ${NFCINIT_PASCAL_COMPILER} -vew -Sew -Fu${NFCINIT_PASCAL_UNITS} -FU${objects}
-            -o${arg_OUTPUT} ${source}
-    DEPENDS ${source} ${depends}
-    COMMENT "Free Pascal: the program ${name}" VERBATIM)
-  add_custom_target(${target} ALL DEPENDS ${arg_OUTPUT})
-  foreach(unit IN LISTS arg_UNITS)
-    add_dependencies(${target} ${unit})
-  endforeach()
+  _nfcinit_pascal_compile(${target} ${source} ${arg_OUTPUT}
+                          ${CMAKE_CURRENT_BINARY_DIR}/${target}.objects "${arg_UNITS}"
+                          "the program ${name}" ALL)
 endfunction()
