@@ -50,8 +50,9 @@ bool Open_Channel(const Handed_Handles& handed, Opened_Channel* opened) {
          Load(&header.reply_number) == 0 && Load(&header.helper_state) == kHelperStarting;
 }
 
-// nfcinit.dll from this program's folder; on failure the reason, in the
-// loader's words, with the file at fault.
+// nfcinit.dll from this program's folder (and first, when NFCINIT_ANTENNA
+// names it, the module's own ANTINTERFACE.DLL, as nfcinit_loader.h does);
+// on failure the reason, in the loader's words, with the file at fault.
 bool Load_Library(Nfcinit_Dll* dll, Header* header) {
   static const char kName[] = "nfcinit.dll";
   char path[MAX_PATH];
@@ -67,6 +68,14 @@ bool Load_Library(Nfcinit_Dll* dll, Header* header) {
   for (unsigned i = 0; i < sizeof kName; ++i) path[folder_end + i] = kName[i];
   const int error = Nfcinit_Load(dll, path);
   if (error == NFCINIT_LOAD_OK) return true;
+  if (dll->antenna_named != 0 && dll->path[0] == '\0') {
+    // The ANTINTERFACE.DLL that NFCINIT_ANTENNA names, which the host's
+    // environment gave this process: the loader's whole line about it.
+    WCHAR line[NFCINIT_LOAD_MESSAGE_SIZE];
+    Nfcinit_Load_MessageW(dll, line, NFCINIT_LOAD_MESSAGE_SIZE);
+    reason.Add_Wide(line);
+    return false;
+  }
   const bool antenna_at_fault = error == NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL ||
                                 error == NFCINIT_LOAD_ANTENNA_WITHOUT_IMPORTS;
   reason.Add(Nfcinit_Load_Error_Text(error))

@@ -7,6 +7,8 @@
 #   the settings and    the simulated module's own tables (sim/settings.h,
 #   status codes        protocol/status_codes.h), as nfcinit_doc_tables prints them
 #   the commands        protocol/commands.cpp, for the Wireshark dissector
+#   NFCINIT_ANTENNA     include/nfcinit_loader.h (NFCINIT_ANTENNA_VARIABLE), for
+#                       the bindings
 #
 # Each copy lies in a file between two marker lines, in whatever comment the
 # file's language has:
@@ -42,7 +44,8 @@ set(NFCINIT_GENERATED_FILES
   "include/nfcinit_loader.h:x64-names-c,names-c"
   "bindings/python/pyproject.toml:version-toml"
   "bindings/python/src/nfcinit/__init__.py:version-python"
-  "bindings/python/src/nfcinit/_native.py:exports-python,x64-exports-python"
+  "bindings/python/src/nfcinit/_native.py:exports-python,x64-exports-python,antenna-variable-python"
+  "bindings/dotnet/AntennaFile.cs:antenna-variable-csharp"
   "bindings/dotnet/Nfcinit.csproj:version-msbuild"
   "bindings/dotnet/NativeMethods.cs:exports-csharp,x64-exports-csharp"
   "bindings/pascal/Nfcinit.pas:x64-exports-pascal,exports-pascal"
@@ -95,6 +98,12 @@ macro(_nfcinit_read_facts root)
     message(FATAL_ERROR "bridge/nfcinit64.def must export the operations of src/nfcinit.def, "
                         "in its order and at its ordinals")
   endif()
+  file(STRINGS ${root}/include/nfcinit_loader.h _antenna
+       REGEX "^#define NFCINIT_ANTENNA_VARIABLE \"[A-Z_]+\"$")
+  if(NOT _antenna MATCHES "\"([A-Z_]+)\"$")
+    message(FATAL_ERROR "include/nfcinit_loader.h defines no NFCINIT_ANTENNA_VARIABLE")
+  endif()
+  set(antenna_variable ${CMAKE_MATCH_1})
   _nfcinit_read_declarations(${root}/include/nfcinit.h export_parameters)
   _nfcinit_read_declarations(${root}/include/antinterface.h import_parameters)
   foreach(_operation IN LISTS export_operations)
@@ -148,6 +157,15 @@ endfunction()
 
 function(_nfcinit_block_version_python out_var)
   set(${out_var} "__version__ = \"${version}\"\n" PARENT_SCOPE)
+endfunction()
+
+# The variable that names the module's own ANTINTERFACE.DLL.
+function(_nfcinit_block_antenna_variable_python out_var)
+  set(${out_var} "ANTENNA_VARIABLE = \"${antenna_variable}\"\n" PARENT_SCOPE)
+endfunction()
+
+function(_nfcinit_block_antenna_variable_csharp out_var)
+  set(${out_var} "        public const string Variable = \"${antenna_variable}\";\n" PARENT_SCOPE)
 endfunction()
 
 function(_nfcinit_block_version_msbuild out_var)

@@ -13,12 +13,13 @@
 #
 #   nfcinit_toolchain_build(<name> TOOLCHAIN <file in cmake/>
 #                           [INPUTS <variable>=<value>...] [DEPENDS <target>...]
-#                           [NEEDS <program or file>...])
+#                           [NEEDS <program or file>...] [BYPRODUCTS <file>...])
 #     Builds the tree in ${CMAKE_BINARY_DIR}/<name> with the given toolchain,
 #     in Release, with each INPUT as a cache variable (values may be
 #     generator expressions such as $<TARGET_FILE:nfcinit>).  Configuring
 #     this tree stops, naming them, when programs (found on PATH) or files
-#     (absolute paths) it NEEDS are missing.
+#     (absolute paths) it NEEDS are missing.  BYPRODUCTS: files of its tree
+#     that targets of this one depend on (so that Ninja knows who makes them).
 include_guard(GLOBAL)
 include(ExternalProject)
 
@@ -29,7 +30,7 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
              ${NFCINIT_TOOLCHAIN_TESTS})
 
 function(nfcinit_toolchain_build name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOLCHAIN" "INPUTS;DEPENDS;NEEDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOLCHAIN" "INPUTS;DEPENDS;NEEDS;BYPRODUCTS")
   set(missing)
   foreach(need IN LISTS arg_NEEDS)
     if(IS_ABSOLUTE ${need})
@@ -60,6 +61,7 @@ function(nfcinit_toolchain_build name)
                -DCMAKE_BUILD_TYPE=Release ${arg_INPUTS}
     # Its own build decides what is out of date.
     BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${arg_BYPRODUCTS}
     INSTALL_COMMAND ""
     DEPENDS ${arg_DEPENDS}
     # <name>-configure: configures it (after its inputs), so that one

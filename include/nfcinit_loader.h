@@ -193,6 +193,18 @@ typedef const char* (*Nfcinit_Bridge_Error_Function)(void);
 #define NFCINIT_LOAD_WINDOWS_ERROR 8           /* LoadLibrary failed otherwise: windows_error */
 #define NFCINIT_LOAD_PATH_TOO_LONG 9           /* the path has MAX_PATH characters or more */
 #define NFCINIT_LOAD_ALREADY_LOADED 10         /* dll holds a load: nothing was changed */
+#define NFCINIT_LOAD_ANTENNA_MISNAMED 11       /* NFCINIT_ANTENNA names a file of another name */
+
+/* The environment variable that names the module's own ANTINTERFACE.DLL by
+ * its full path, for a host whose nfcinit.dll lives in a package folder (a
+ * wheel, a NuGet cache) rather than beside the module's DLL.  A 32-bit
+ * host's loader loads that file first, by that path, so that nfcinit.dll's
+ * import of ANTINTERFACE.DLL binds to it: Windows takes a DLL of that name
+ * that is loaded already.  In a 64-bit host nfcinit-bridge32.exe inherits
+ * the variable and does the same.  A relative path is taken from the
+ * current folder, as the tracer takes NFCINIT_REAL_ANTENNA. */
+#define NFCINIT_ANTENNA_VARIABLE "NFCINIT_ANTENNA"
+#define NFCINIT_ANTENNA_WIDE_VARIABLE L"NFCINIT_ANTENNA"
 
 /* What the file at path (or antenna_path) is, for NFCINIT_LOAD_NOT_A_32BIT_DLL
  * and NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL. */
@@ -250,6 +262,12 @@ typedef struct Nfcinit_Dll {
   int named;                         /* 1: loaded from a path given; 0: by the search */
   WCHAR wide_path[MAX_PATH];         /* path, as Windows has it */
   WCHAR wide_antenna_path[MAX_PATH]; /* antenna_path, likewise */
+
+  /* 1: NFCINIT_ANTENNA named the ANTINTERFACE.DLL (antenna_path is the one
+   * it names), and this struct holds its own load of it until
+   * Nfcinit_Unload (owned_antenna). */
+  int antenna_named;
+  HMODULE owned_antenna;
 } Nfcinit_Dll;
 
 /* Any function pointer converts to and from this one without a warning:
@@ -283,6 +301,10 @@ NFCINIT_LOADER_FUNCTION const char* Nfcinit_Load_Error_Text(int error) {
       return "the path of nfcinit.dll is too long: it must have fewer than 260 characters";
     case NFCINIT_LOAD_ALREADY_LOADED:
       return "the Nfcinit_Dll holds a load already: call Nfcinit_Unload before loading again";
+    case NFCINIT_LOAD_ANTENNA_MISNAMED:
+      return "the file " NFCINIT_ANTENNA_VARIABLE
+             " names is not called ANTINTERFACE.DLL, the name "
+             "nfcinit.dll imports";
     default:
       return "unknown nfcinit loader error";
   }
@@ -334,6 +356,7 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Forget_Modules(Nfcinit_Dll* dll) {
 #endif
   dll->module = NFCINIT_LOADER_NULL;
   dll->antenna = NFCINIT_LOADER_NULL;
+  dll->owned_antenna = NFCINIT_LOADER_NULL;
 }
 
 NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Clear(Nfcinit_Dll* dll) {
@@ -350,6 +373,7 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Clear(Nfcinit_Dll* dll) {
   dll->named = 0;
   dll->wide_path[0] = 0;
   dll->wide_antenna_path[0] = 0;
+  dll->antenna_named = 0;
 }
 
 /* Whether dll holds a load of its own: a load into this very struct
@@ -444,6 +468,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Examine(const WCHAR* path, unsigned s
 /* Ends a load with error; the module, if any, goes. */
 NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Fail(Nfcinit_Dll* dll, int error) {
   if (dll->module != NFCINIT_LOADER_NULL) FreeLibrary(dll->module);
+  if (dll->owned_antenna != NFCINIT_LOADER_NULL) FreeLibrary(dll->owned_antenna);
   Nfcinit_Loader_Forget_Modules(dll);
   dll->error = error;
   if (error != NFCINIT_LOAD_NOT_A_32BIT_DLL && error != NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL) {
@@ -529,29 +554,29 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Load_Failure(Nfcinit_Dll* dll) {
 #endif
 }
 
-/* path made full into dll->wide_path; false (and the path refused) when
- * it, or its full form, has MAX_PATH characters or more. */
-NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Full_Path(Nfcinit_Dll* dll, const WCHAR* path) {
+/* path made full into to (MAX_PATH characters); false (and the path
+ * refused) when it, or its full form, has MAX_PATH characters or more. */
+NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Full_Path(WCHAR* to, const WCHAR* path) {
   WCHAR native[MAX_PATH];
   WCHAR* full = NFCINIT_LOADER_NULL;
   DWORD length = 0;
   int i = 0;
   if (!Nfcinit_Loader_Copy(native, path)) {
-    (void)Nfcinit_Loader_Copy(dll->wide_path, native);
+    (void)Nfcinit_Loader_Copy(to, native);
     return 0;
   }
   for (i = 0; native[i] != 0; ++i)
     if (native[i] == '/') native[i] = '\\';
-  length = GetFullPathNameW(native, MAX_PATH, dll->wide_path, NFCINIT_LOADER_NULL);
-  if (length == 0) (void)Nfcinit_Loader_Copy(dll->wide_path, native);
+  length = GetFullPathNameW(native, MAX_PATH, to, NFCINIT_LOADER_NULL);
+  if (length == 0) (void)Nfcinit_Loader_Copy(to, native);
   if (length < MAX_PATH) return 1;
   /* Its full form is too long: shown cut, as far as it goes. */
-  (void)Nfcinit_Loader_Copy(dll->wide_path, native);
+  (void)Nfcinit_Loader_Copy(to, native);
   full = NFCINIT_LOADER_MEMORY_CAST(WCHAR*,
                                     HeapAlloc(GetProcessHeap(), 0, (length + 1) * sizeof(WCHAR)));
   if (full != NFCINIT_LOADER_NULL) {
     if (GetFullPathNameW(native, length + 1, full, NFCINIT_LOADER_NULL) > 0)
-      (void)Nfcinit_Loader_Copy(dll->wide_path, full);
+      (void)Nfcinit_Loader_Copy(to, full);
     HeapFree(GetProcessHeap(), 0, full);
   }
   return 0;
@@ -563,7 +588,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Open(Nfcinit_Dll* dll, const WCHAR* p
   DWORD length = 0;
   if (path != NFCINIT_LOADER_NULL && path[0] != 0) {
     dll->named = 1;
-    if (!Nfcinit_Loader_Full_Path(dll, path))
+    if (!Nfcinit_Loader_Full_Path(dll->wide_path, path))
       return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_PATH_TOO_LONG);
     if (!Nfcinit_Loader_Is_Host_Dll(dll, dll->wide_path)) {
       return Nfcinit_Loader_Fail(dll, dll->image == NFCINIT_IMAGE_MISSING
@@ -664,8 +689,72 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Ansi(char* to, const WCHAR* from) {
     to[0] = '\0';
 }
 
+#if !defined(_WIN64)
+/* Whether the last part of path is name, ignoring the case of ASCII letters,
+ * as Windows compares module names. */
+NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Named(const WCHAR* path, const char* name) {
+  int start = 0;
+  int i = 0;
+  for (i = 0; path[i] != 0; ++i)
+    if (path[i] == '\\' || path[i] == '/') start = i + 1;
+  for (i = 0; name[i] != '\0'; ++i) {
+    WCHAR c = path[start + i];
+    if (c >= 'a' && c <= 'z') c = (WCHAR)(c - 'a' + 'A');
+    if (c != (WCHAR)(unsigned char)name[i]) return 0;
+  }
+  return path[start + i] == 0;
+}
+
+/* The ANTINTERFACE.DLL that NFCINIT_ANTENNA names, loaded by its full path
+ * before nfcinit.dll (its own DLLs are looked for beside it first); nothing
+ * when the variable is unset or empty.  It must be a 32-bit DLL named
+ * ANTINTERFACE.DLL that exports Ant_Send and Ant_Recv as nfcinit.dll
+ * imports them. */
+NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Load_Named_Antenna(Nfcinit_Dll* dll) {
+  WCHAR named[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableW(NFCINIT_ANTENNA_WIDE_VARIABLE, named, MAX_PATH);
+  if (length == 0) return NFCINIT_LOAD_OK;
+  dll->antenna_named = 1;
+  if (length >= MAX_PATH) {
+    /* Too long for the room: its start is shown, cut. */
+    WCHAR* whole = NFCINIT_LOADER_MEMORY_CAST(
+        WCHAR*, HeapAlloc(GetProcessHeap(), 0, (SIZE_T)(length + 1) * sizeof(WCHAR)));
+    dll->wide_antenna_path[0] = 0;
+    if (whole != NFCINIT_LOADER_NULL) {
+      if (GetEnvironmentVariableW(NFCINIT_ANTENNA_WIDE_VARIABLE, whole, length + 1) > 0)
+        (void)Nfcinit_Loader_Copy(dll->wide_antenna_path, whole);
+      HeapFree(GetProcessHeap(), 0, whole);
+    }
+    return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_PATH_TOO_LONG);
+  }
+  if (!Nfcinit_Loader_Full_Path(dll->wide_antenna_path, named))
+    return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_PATH_TOO_LONG);
+  if (!Nfcinit_Loader_Is_Host_Dll(dll, dll->wide_antenna_path)) {
+    return Nfcinit_Loader_Fail(dll, dll->image == NFCINIT_IMAGE_MISSING
+                                        ? NFCINIT_LOAD_ANTENNA_MISSING
+                                        : NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL);
+  }
+  dll->image = NFCINIT_IMAGE_MISSING;
+  if (!Nfcinit_Loader_Named(dll->wide_antenna_path, "ANTINTERFACE.DLL"))
+    return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_ANTENNA_MISNAMED);
+  dll->owned_antenna =
+      LoadLibraryExW(dll->wide_antenna_path, NFCINIT_LOADER_NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (dll->owned_antenna == NFCINIT_LOADER_NULL) {
+    dll->windows_error = GetLastError();
+    return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_WINDOWS_ERROR);
+  }
+  if (GetProcAddress(dll->owned_antenna, NFCINIT_ANT_SEND_IMPORT) == NFCINIT_LOADER_NULL ||
+      GetProcAddress(dll->owned_antenna, NFCINIT_ANT_RECV_IMPORT) == NFCINIT_LOADER_NULL)
+    return Nfcinit_Loader_Fail(dll, NFCINIT_LOAD_ANTENNA_WITHOUT_IMPORTS);
+  return NFCINIT_LOAD_OK;
+}
+#endif
+
 NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Load(Nfcinit_Dll* dll, const WCHAR* path) {
   FARPROC found[NFCINIT_EXPORT_COUNT] = {NFCINIT_LOADER_NULL};
+#if !defined(_WIN64)
+  if (Nfcinit_Loader_Load_Named_Antenna(dll) != NFCINIT_LOAD_OK) return dll->error;
+#endif
   if (Nfcinit_Loader_Open(dll, path) != NFCINIT_LOAD_OK) return dll->error;
   Nfcinit_Loader_Module_Path(dll->module, dll->wide_path);
   if (!Nfcinit_Loader_Module_Is_Host_Dll(dll))
@@ -691,9 +780,11 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Load(Nfcinit_Dll* dll, const WCHAR* p
 }
 
 /* Unloads nfcinit.dll (and with it, when nothing else holds it, its
- * ANTINTERFACE.DLL) and clears dll.  Harmless on a dll that is not loaded. */
+ * ANTINTERFACE.DLL, the one NFCINIT_ANTENNA named included) and clears dll.  Harmless on a dll that
+ * is not loaded. */
 NFCINIT_LOADER_FUNCTION void Nfcinit_Unload(Nfcinit_Dll* dll) {
   if (dll->module != NFCINIT_LOADER_NULL) FreeLibrary(dll->module);
+  if (dll->owned_antenna != NFCINIT_LOADER_NULL) FreeLibrary(dll->owned_antenna);
   Nfcinit_Loader_Clear(dll);
 }
 
@@ -805,10 +896,9 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Host(Nfcinit_Loader_Text* out) {
 /* "PATH is a 64-bit (x64) DLL, but host.exe is 32-bit; use the 32-bit
  * NAME" and the like: the file at path is there, but is no DLL of the
  * host's machine. */
-NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Unusable(Nfcinit_Loader_Text* out,
-                                                         const Nfcinit_Dll* dll, const WCHAR* path,
-                                                         const char* name) {
-  Nfcinit_Loader_Add(out, path);
+NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Unusable_Kind(Nfcinit_Loader_Text* out,
+                                                              const Nfcinit_Dll* dll,
+                                                              const char* name) {
   switch (dll->image) {
     case NFCINIT_IMAGE_FOLDER:
       Nfcinit_Loader_Add_Ascii(out, " is a folder, not a DLL; ");
@@ -851,6 +941,13 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Unusable(Nfcinit_Loader_Text* ou
   Nfcinit_Loader_Add_Ascii(out, name);
 }
 
+NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Unusable(Nfcinit_Loader_Text* out,
+                                                         const Nfcinit_Dll* dll, const WCHAR* path,
+                                                         const char* name) {
+  Nfcinit_Loader_Add(out, path);
+  Nfcinit_Loader_Add_Unusable_Kind(out, dll, name);
+}
+
 /* "Access is denied (error 5)": Windows' text for code, and the code. */
 NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Windows_Error(Nfcinit_Loader_Text* out,
                                                               unsigned long code) {
@@ -869,6 +966,50 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Add_Windows_Error(Nfcinit_Loader_Tex
   Nfcinit_Loader_Add_Number(out, code, 0);
   Nfcinit_Loader_Add_Ascii(out, ")");
 }
+
+#if !defined(_WIN64)
+/* The line of a load that stopped at the ANTINTERFACE.DLL that
+ * NFCINIT_ANTENNA names, before nfcinit.dll was looked for (so path is
+ * empty); false for any other load. */
+NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Add_Named_Antenna_Failure(Nfcinit_Loader_Text* out,
+                                                                     const Nfcinit_Dll* dll) {
+  if (!dll->antenna_named || dll->error == NFCINIT_LOAD_OK || dll->wide_path[0] != 0) return 0;
+  Nfcinit_Loader_Add(out, dll->wide_antenna_path);
+  Nfcinit_Loader_Add_Ascii(out, " (named by " NFCINIT_ANTENNA_VARIABLE ")");
+  switch (dll->error) {
+    case NFCINIT_LOAD_ANTENNA_MISSING:
+      Nfcinit_Loader_Add_Ascii(out, " was not found; give the full path of the module's own ");
+      Nfcinit_Loader_Add_Ascii(out, "ANTINTERFACE.DLL");
+      break;
+    case NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL:
+      Nfcinit_Loader_Add_Unusable_Kind(out, dll, "ANTINTERFACE.DLL");
+      break;
+    case NFCINIT_LOAD_ANTENNA_MISNAMED:
+      Nfcinit_Loader_Add_Ascii(out, " is not called ANTINTERFACE.DLL, the name nfcinit.dll ");
+      Nfcinit_Loader_Add_Ascii(out, "imports; name the module's own ANTINTERFACE.DLL");
+      break;
+    case NFCINIT_LOAD_ANTENNA_WITHOUT_IMPORTS:
+      Nfcinit_Loader_Add_Ascii(out, " does not export Ant_Send and Ant_Recv as nfcinit.dll ");
+      Nfcinit_Loader_Add_Ascii(out, "imports them (" NFCINIT_ANT_SEND_IMPORT ", ");
+      Nfcinit_Loader_Add_Ascii(out, NFCINIT_ANT_RECV_IMPORT "); it is not the antenna ");
+      Nfcinit_Loader_Add_Ascii(out, "interface nfcinit.dll needs");
+      break;
+    case NFCINIT_LOAD_WINDOWS_ERROR:
+      Nfcinit_Loader_Add_Ascii(out, " cannot be loaded: ");
+      Nfcinit_Loader_Add_Windows_Error(out, dll->windows_error);
+      break;
+    case NFCINIT_LOAD_PATH_TOO_LONG:
+      Nfcinit_Loader_Add_Ascii(out, " is too long: the path of ANTINTERFACE.DLL must have fewer ");
+      Nfcinit_Loader_Add_Ascii(out, "than 260 characters");
+      break;
+    default:
+      Nfcinit_Loader_Add_Ascii(out, ": ");
+      Nfcinit_Loader_Add_Ascii(out, Nfcinit_Load_Error_Text(dll->error));
+      break;
+  }
+  return 1;
+}
+#endif
 
 /* The one line a host prints about the load of dll, as nfcinit.exe does:
  * which DLL is wrong and how, with the path it is about, and what to do
@@ -890,6 +1031,9 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Load_MessageW(const Nfcinit_Dll* dll, WCHAR*
   out.length = 0;
   if (room <= 0) return 0;
   text[0] = 0;
+#if !defined(_WIN64)
+  if (Nfcinit_Loader_Add_Named_Antenna_Failure(&out, dll)) return out.length;
+#endif
   switch (dll->error) {
     case NFCINIT_LOAD_OK:
       Nfcinit_Loader_Add(&out, dll->wide_path);
@@ -897,6 +1041,8 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Load_MessageW(const Nfcinit_Dll* dll, WCHAR*
       if (dll->wide_antenna_path[0] != 0) {
         Nfcinit_Loader_Add_Ascii(&out, ", with ");
         Nfcinit_Loader_Add(&out, dll->wide_antenna_path);
+        if (dll->antenna_named)
+          Nfcinit_Loader_Add_Ascii(&out, " (named by " NFCINIT_ANTENNA_VARIABLE ")");
       }
       break;
     case NFCINIT_LOAD_DLL_MISSING:

@@ -53,14 +53,21 @@ namespace Nfcinit
         // Binds all six operations at once, so that a missing DLL or export
         // shows here rather than at the first call: nfcinit.dll's, or in a
         // 64-bit process nfcinit64.dll's.  handle goes to the antenna
-        // interface untouched.
-        public NfcinitLibrary(int handle = 0) : this(handle, Environment.Is64BitProcess) { }
+        // interface untouched.  antennaPath: the module's own
+        // ANTINTERFACE.DLL, by its full path, when it is not beside
+        // nfcinit.dll (a NuGet package's files are not); it sets
+        // NFCINIT_ANTENNA for the process, which names it otherwise.  A file
+        // that is missing, not a 32-bit DLL or not called ANTINTERFACE.DLL
+        // raises NfcinitLoadException.
+        public NfcinitLibrary(int handle = 0, string antennaPath = null)
+            : this(handle, Environment.Is64BitProcess, antennaPath) { }
 
         // sixtyFourBit: as a process of that kind (the tests run both).
-        internal NfcinitLibrary(int handle, bool sixtyFourBit)
+        internal NfcinitLibrary(int handle, bool sixtyFourBit, string antennaPath = null)
         {
             Handle = handle;
             native = sixtyFourBit ? (Native)new Native64() : new Native32();
+            AntennaPath = AntennaFile.Prepare(antennaPath, sixtyFourBit);
             try
             {
                 native.Bind();
@@ -86,6 +93,10 @@ namespace Nfcinit
         }
 
         public int Handle { get; private set; }
+
+        // The full path of the ANTINTERFACE.DLL that NFCINIT_ANTENNA (or
+        // antennaPath) names, or null when nfcinit.dll finds its own.
+        public string AntennaPath { get; private set; }
 
         // The DLL this process binds: nfcinit.dll or nfcinit64.dll.
         public string LibraryName { get { return native.LibraryName; } }

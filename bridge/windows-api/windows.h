@@ -276,6 +276,7 @@ NFCINIT_WINAPI_IMPORT HMODULE WINAPI GetModuleHandleW(LPCWSTR name);
 NFCINIT_WINAPI_IMPORT BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module);
 NFCINIT_WINAPI_IMPORT DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR path, DWORD size);
 NFCINIT_WINAPI_IMPORT DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size);
+NFCINIT_WINAPI_IMPORT DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR value, DWORD size);
 NFCINIT_WINAPI_IMPORT DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD message,
                                                   DWORD language, LPWSTR buffer, DWORD size,
                                                   void* arguments);

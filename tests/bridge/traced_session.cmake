@@ -1,18 +1,15 @@
 # One session of a 64-bit host through the bridge, with the tracing
 # ANTINTERFACE.DLL in front of the simulated one beside the helper (cmake -P,
-# from CTest, under 64-bit Wine), or of a 32-bit host with them beside it:
-# the host must end with EXIT_CODE, and the trace that the tracer wrote
-# inside nfcinit-bridge32.exe (or TRACED_HOST) must be EXPECTED_TRACE (tests/tracer/session-through-tracer.trace: the frames of
+# from CTest, under 64-bit Wine): the host must end with EXIT_CODE, and the
+# trace that the tracer wrote inside nfcinit-bridge32.exe must be
+# EXPECTED_TRACE (tests/tracer/session-through-tracer.trace: the frames of
 # tests/cli/session.trace), with what varies from run to run masked as
 # tests/tracer/through_tracer.cmake masks it.
 #   -DCOMMAND=a|b|c  -DEXIT_CODE=N  -DTRACE_FILE=<path>  -DEXPECTED_TRACE=<path>
-#   [-DSTDOUT_REGEX=re]  [-DTRACED_HOST=<the program the trace must name>: a
-#   32-bit host traces in its own process; default nfcinit-bridge32.exe]
+#   [-DSTDOUT_REGEX=re]  [-DTRACED_IN=<program>: the process the tracer runs
+#   in, nfcinit-bridge32.exe unless told]
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptChecks.cmake)
 string(REPLACE "|" ";" command "${COMMAND}")
-if(NOT DEFINED TRACED_HOST)
-  set(TRACED_HOST nfcinit-bridge32.exe)
-endif()
 file(REMOVE ${TRACE_FILE})
 set(ENV{NFCINIT_TRACE_FILE} "Z:${TRACE_FILE}")
 set(ENV{NFCINIT_SIM} "")
@@ -30,8 +27,11 @@ else()
   file(READ ${TRACE_FILE} trace)
   file(READ ${EXPECTED_TRACE} expected)
   string(REPLACE "\r\n" "\n" trace "${trace}")
-  nfcinit_expect("the trace names another host than ${TRACED_HOST}"
-                 trace MATCHES "\nheader host [^\n]*${TRACED_HOST}\n")
+  if(NOT DEFINED TRACED_IN)
+    set(TRACED_IN nfcinit-bridge32.exe)
+  endif()
+  nfcinit_expect("the trace names another host than ${TRACED_IN}"
+                 trace MATCHES "\nheader host [^\n]*${TRACED_IN}\n")
   foreach(text trace expected)
     string(REGEX REPLACE "( t=| thread=)[0-9]+" "\\1*" ${text} "${${text}}")
     string(REGEX REPLACE "\nheader (date|pid|host|tracer|real) [^\n]*" "\nheader \\1 *" ${text}

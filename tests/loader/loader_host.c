@@ -15,6 +15,10 @@
  *                               fixture DLLs in the case folders below
  *                               CASES (tests/fixtures); paths too long
  *   loader_host missing         no nfcinit.dll anywhere on the search path
+ *   loader_host antenna CASES   NFCINIT_ANTENNA: the module's own
+ *                               ANTINTERFACE.DLL named by its path, away
+ *                               from nfcinit.dll (CASES\\no-antenna), and
+ *                               each way that file can be unusable
  */
 #include <stdio.h>
 #include <string.h>
@@ -531,7 +535,7 @@ static int failures(const char* cases) {
     check_failure(cases, &failure_cases[i]);
   too_long(cases);
   /* Every code has its text; an unknown one says so. */
-  for (code = NFCINIT_LOAD_OK; code <= NFCINIT_LOAD_PATH_TOO_LONG; ++code)
+  for (code = NFCINIT_LOAD_OK; code <= NFCINIT_LOAD_ANTENNA_MISNAMED; ++code)
     ok(strcmp(Nfcinit_Load_Error_Text(code), Nfcinit_Load_Error_Text(-1)) != 0,
        "a load result without a text of its own");
   return finish_checks();
@@ -552,11 +556,132 @@ static int missing(void) {
   return finish_checks();
 }
 
+/* ---- NFCINIT_ANTENNA ---- */
+
+struct Antenna_Case {
+  int line;
+  const char* named; /* relative to the cases folder; "@relative": given relative to it */
+  int error;
+  int image;
+  const char* message; /* what Nfcinit_Load_Message says after the path and "(named by ...)" */
+};
+
+static const struct Antenna_Case antenna_cases[] = {
+    {__LINE__, "silent-antenna\\ANTINTERFACE.DLL", NFCINIT_LOAD_OK, NFCINIT_IMAGE_MISSING, ""},
+    {__LINE__, "@relative", NFCINIT_LOAD_OK, NFCINIT_IMAGE_MISSING, ""},
+    {__LINE__, "lonely\\ANTINTERFACE.DLL", NFCINIT_LOAD_ANTENNA_MISSING, NFCINIT_IMAGE_MISSING,
+     " was not found; give the full path of the module's own ANTINTERFACE.DLL"},
+    {__LINE__, "x64-antenna\\ANTINTERFACE.DLL", NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL,
+     NFCINIT_IMAGE_OTHER_MACHINE,
+     " is a 64-bit (x64) DLL, but HOST is 32-bit; use the 32-bit ANTINTERFACE.DLL"},
+    {__LINE__, "text-antenna\\ANTINTERFACE.DLL", NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL,
+     NFCINIT_IMAGE_NOT_WINDOWS, " is not a DLL at all; use the 32-bit ANTINTERFACE.DLL"},
+    {__LINE__, "program\\nfcinit.dll", NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL, NFCINIT_IMAGE_PROGRAM,
+     " is a program, not a DLL; use the 32-bit ANTINTERFACE.DLL"},
+    {__LINE__, "folder", NFCINIT_LOAD_ANTENNA_NOT_A_32BIT_DLL, NFCINIT_IMAGE_FOLDER,
+     " is a folder, not a DLL; use the 32-bit ANTINTERFACE.DLL"},
+    {__LINE__, "silent-antenna\\nfcinit.dll", NFCINIT_LOAD_ANTENNA_MISNAMED, NFCINIT_IMAGE_MISSING,
+     " is not called ANTINTERFACE.DLL, the name nfcinit.dll imports; name the module's own "
+     "ANTINTERFACE.DLL"},
+    {__LINE__, "c-named-antenna\\ANTINTERFACE.DLL", NFCINIT_LOAD_ANTENNA_WITHOUT_IMPORTS,
+     NFCINIT_IMAGE_MISSING,
+     " does not export Ant_Send and Ant_Recv as nfcinit.dll imports them (" NFCINIT_ANT_SEND_IMPORT
+     ", " NFCINIT_ANT_RECV_IMPORT "); it is not the antenna interface nfcinit.dll needs"},
+};
+
+static void check_antenna(const char* cases, const struct Antenna_Case* row) {
+  char named[2 * MAX_PATH];
+  char dll_path[MAX_PATH];
+  char detail[4 * MAX_PATH];
+  char expected[400];
+  char full[MAX_PATH];
+  Nfcinit_Dll dll;
+  int error = 0;
+  if (strcmp(row->named, "@relative") == 0) {
+    /* CASES is relative to the current folder (hosts): taken from there, as
+     * the tracer takes its variable. */
+    sprintf(named, "%s\\silent-antenna\\ANTINTERFACE.DLL", cases);
+  } else {
+    char folder[MAX_PATH];
+    GetFullPathNameA(cases, MAX_PATH, folder, NULL);
+    sprintf(named, "%s\\%s", folder, row->named);
+  }
+  GetFullPathNameA(named, MAX_PATH, full, NULL);
+  SetEnvironmentVariableA(NFCINIT_ANTENNA_VARIABLE, named);
+  sprintf(dll_path, "%s\\no-antenna\\nfcinit.dll", cases);
+  error = Nfcinit_Load(&dll, dll_path);
+  sprintf(detail, "%s: code %d, image %d, \"%s\"", named, error, dll.image,
+          Nfcinit_Load_Error_Text(error));
+  check_at(__FILE__, row->line, error == row->error && dll.image == row->image, "wrong load result",
+           detail);
+  check_at(__FILE__, row->line, dll.antenna_named == 1, "antenna_named is not set", detail);
+  check_at(__FILE__, row->line, upper_equal(dll.antenna_path, full),
+           "antenna_path is not the full path named", dll.antenna_path);
+  if (row->error == NFCINIT_LOAD_OK) {
+    char loaded[MAX_PATH];
+    GetModuleFileNameA(GetModuleHandleA("ANTINTERFACE.DLL"), loaded, MAX_PATH);
+    check_at(__FILE__, row->line,
+             dll.antenna == GetModuleHandleA("ANTINTERFACE.DLL") && upper_equal(loaded, full),
+             "nfcinit.dll took another ANTINTERFACE.DLL than the one named", loaded);
+    /* The silent antenna fails every transfer. */
+    check_at(__FILE__, row->line, dll.DSL_REQ != NULL && dll.DSL_REQ(0) == -1,
+             "DSL_REQ did not meet the silent antenna", detail);
+    sprintf(expected, " is loaded, with %s (named by " NFCINIT_ANTENNA_VARIABLE ")", full);
+    check_message(&dll, row->line, expected, NULL);
+    Nfcinit_Unload(&dll);
+  } else {
+    const char* message = NULL;
+    const char* host = strstr(row->message, "HOST");
+    sprintf(expected, "%s (named by " NFCINIT_ANTENNA_VARIABLE ")", full);
+    if (host != NULL) {
+      strncat(expected, row->message, (size_t)(host - row->message));
+      strcat(expected, host_name());
+      strcat(expected, host + 4);
+    } else {
+      strcat(expected, row->message);
+    }
+    message = check_message(&dll, row->line, "(named by " NFCINIT_ANTENNA_VARIABLE ")", NULL);
+    check_at(__FILE__, row->line, upper_equal(message, expected), "wrong message", message);
+    check_at(__FILE__, row->line, GetModuleHandleA("nfcinit.dll") == NULL,
+             "nfcinit.dll was loaded after the named ANTINTERFACE.DLL failed", detail);
+  }
+  /* Nothing stays: neither nfcinit.dll nor the ANTINTERFACE.DLL named. */
+  check_all_unset(&dll, row->line);
+  check_at(__FILE__, row->line, GetModuleHandleA("ANTINTERFACE.DLL") == NULL,
+           "the ANTINTERFACE.DLL named stayed loaded", detail);
+}
+
+static int antenna(const char* cases) {
+  char longest[400];
+  char dll_path[MAX_PATH];
+  Nfcinit_Dll dll;
+  size_t i = 0;
+  for (i = 0; i < sizeof antenna_cases / sizeof antenna_cases[0]; ++i)
+    check_antenna(cases, &antenna_cases[i]);
+  /* A path too long for the loader is refused, never cut to another file. */
+  memset(longest, 'a', sizeof longest - 1);
+  longest[sizeof longest - 1] = '\0';
+  SetEnvironmentVariableA(NFCINIT_ANTENNA_VARIABLE, longest);
+  sprintf(dll_path, "%s\\no-antenna\\nfcinit.dll", cases);
+  ok(Nfcinit_Load(&dll, dll_path) == NFCINIT_LOAD_PATH_TOO_LONG, "a long NFCINIT_ANTENNA loaded");
+  check_message(&dll, __LINE__,
+                "... (named by NFCINIT_ANTENNA) is too long: the path of ANTINTERFACE.DLL must "
+                "have fewer than 260 characters",
+                NULL);
+  /* Unset or empty: ANTINTERFACE.DLL is looked for as before. */
+  SetEnvironmentVariableA(NFCINIT_ANTENNA_VARIABLE, "");
+  ok(Nfcinit_Load(&dll, dll_path) == NFCINIT_LOAD_ANTENNA_MISSING && dll.antenna_named == 0,
+     "an empty NFCINIT_ANTENNA was taken for a path");
+  SetEnvironmentVariableA(NFCINIT_ANTENNA_VARIABLE, NULL);
+  return finish_checks();
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "antenna") == 0) return antenna(argv[2]);
   if (argc == 3 && strcmp(argv[1], "session") == 0) return session(argv[2]);
   if (argc == 3 && strcmp(argv[1], "failures") == 0) return failures(argv[2]);
   if (argc == 2 && strcmp(argv[1], "missing") == 0) return missing();
   if (argc == 2 && strcmp(argv[1], "wide") == 0) return wide();
-  printf("usage: loader_host session TRACE | wide | failures CASES | missing\n");
+  printf("usage: loader_host session TRACE | wide | failures CASES | missing | antenna CASES\n");
   return 1;
 }

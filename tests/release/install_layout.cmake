@@ -6,9 +6,12 @@ set(layout_Runtime
   bin/nfcinit.dll
   bin/nfcinit64.dll)
 set(layout_Development
+  bindings/dotnet/AntennaFile.cs
   bindings/dotnet/NativeMethods.cs
   bindings/dotnet/Nfcinit.csproj
+  bindings/dotnet/Nfcinit.targets
   bindings/dotnet/NfcinitLibrary.cs
+  bindings/dotnet/README.md
   bindings/pascal/Nfcinit.pas
   bindings/python/README.md
   bindings/python/pyproject.toml

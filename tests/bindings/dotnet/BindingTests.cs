@@ -3,9 +3,12 @@
 // it, under Mono: as a 32-bit process binds it (nfcinit.dll's names) and as
 // a 64-bit one does (nfcinit64.dll's).  The library is reached under its
 // Windows names, nfcinit.dll and nfcinit64.dll, which
-// BindingTests.exe.config maps to the test library.
+// BindingTests.exe.config maps to the test library.  What the binding does
+// with the real DLLs, in the .NET runtime for Windows (the session and its
+// frames, Target's reply, the bridge's reasons), StepsHost.cs tries under
+// Wine; here, each operation's frame, refused arguments and the names.
 //
-//   mono BindingTests.exe NFCINIT.def NFCINIT64.def SESSION.trace
+//   mono BindingTests.exe NFCINIT.def NFCINIT64.def
 //   mono LoadFailure.exe --load-failure     (both mapped to libc)
 using System;
 using System.Collections.Generic;
@@ -31,10 +34,6 @@ static class SimulatedModule
                CallingConvention = CallingConvention.Cdecl)]
     static extern IntPtr Test_Configure(string settings);
 
-    // What the test library's Nfcinit_Bridge_Error says from now on.
-    [DllImport(NativeMethods.LibraryName, EntryPoint = "Test_Set_Bridge_Error",
-               CallingConvention = CallingConvention.Cdecl)]
-    public static extern void Set_Bridge_Error(byte[] reason);
 
     static readonly List<string> lines = new List<string>();
     static readonly TraceSink sink = (line, context) => lines.Add(Marshal.PtrToStringAnsi(line));
@@ -192,20 +191,6 @@ static class Tests
                                         "DEP_REQ: failed transfer", "a short send");
     }
 
-    static void Target_Copies_The_Whole_Reply()
-    {
-        SimulatedModule.Start("");
-        byte[] reply;
-        nfc.FindTarget(0, 0, 0, 0, 0, 0, 0, 0);
-        Check(nfc.Target(out reply) == 0, "Target did not succeed");
-        List<string> frames = SimulatedModule.Frames();
-        Check(Hex(reply) == Hex(Bytes(frames[frames.Count - 1])), "reply " + Hex(reply));
-        Check(reply.Length == 17 && reply[0] == 17, "reply length " + reply.Length);
-        SimulatedModule.Start("");
-        Check(nfc.Target(out reply) == 0x22 && reply.Length == 0,
-              "Target without a target gave a reply");
-    }
-
     // Refused before the call: no frame goes out.
     static void Bad_Arguments_Are_Refused_Before_The_Call()
     {
@@ -258,54 +243,6 @@ static class Tests
               "declared " + string.Join(" ", declared));
     }
 
-    static void Session_Traces_The_Recorded_Frames(string trace_path)
-    {
-        SimulatedModule.Start("");
-        byte[] reply;
-        Check(nfc.FindTarget(0, 0, 0, 0, 0, 0, 0, 0) == 0, "find a target");
-        Check(nfc.Target(out reply) == 0, "query it");
-        Check(nfc.DepReq(0, 0, 0, new byte[] { 0x68, 0x65, 0x6c, 0x6c, 0x6f }) == 0,
-              "exchange data (mode 0)");
-        Check(nfc.DslReq() == 0, "deselect it");
-        Check(nfc.WupReq() == 0, "wake it");
-        Check(nfc.DepReq(1, 0, 0, new byte[] { 0x77, 0x6f, 0x72, 0x6c, 0x64 }) == 0,
-              "exchange data again (mode 1)");
-        Check(nfc.RlsReq(0, 0) == 0, "release it");
-        List<string> expected = FrameLines(File.ReadAllLines(trace_path));
-        List<string> traced = SimulatedModule.Frames();
-        Check(traced.Count == expected.Count, traced.Count + " frames, not " + expected.Count);
-        for (int i = 0; i < Math.Min(traced.Count, expected.Count); ++i)
-            Check(traced[i] == expected[i], traced[i] + " is not " + expected[i]);
-    }
-
-    // nfcinit64.dll's reason for a call that did not reach nfcinit.dll
-    // becomes the exception's; without one, the library's own -1 keeps its.
-    static void Bridge_Reason_Becomes_The_Failures()
-    {
-        string[] reasons = {
-            "nfcinit-bridge32.exe was not found beside nfcinit64.dll: " +
-                "C:\\app\\nfcinit-bridge32.exe",
-            "",
-        };
-        foreach (string reason in reasons)
-        {
-            SimulatedModule.Start("reply=none");
-            SimulatedModule.Set_Bridge_Error(Encoding.UTF8.GetBytes(reason + "\0"));
-            string expected = reason != "" ? reason : TransferFailedException.FailureReason;
-            try
-            {
-                nfc.DslReq();
-                Check(false, "DSL_REQ without a reply did not throw");
-            }
-            catch (TransferFailedException error)
-            {
-                Check(error.Reason == expected, "reason " + error.Reason);
-                Check(error.Message == "DSL_REQ: failed transfer (-1): " + expected, error.Message);
-            }
-        }
-        SimulatedModule.Set_Bridge_Error(new byte[] { 0 });
-    }
-
     // Run with nfcinit.dll and nfcinit64.dll mapped to a library without the
     // six names.
     static int Load_Failure()
@@ -324,10 +261,10 @@ static class Tests
     static int Main(string[] arguments)
     {
         if (arguments.Length == 1 && arguments[0] == "--load-failure") return Load_Failure();
-        if (arguments.Length != 3)
+        if (arguments.Length != 2)
         {
             Console.WriteLine(
-                "usage: mono BindingTests.exe NFCINIT.def NFCINIT64.def SESSION.trace");
+                "usage: mono BindingTests.exe NFCINIT.def NFCINIT64.def");
             return 1;
         }
         Check(new NfcinitLibrary().LibraryName ==
@@ -339,11 +276,8 @@ static class Tests
             Each_Operation();
             Longest_Data_Arrives_Whole();
             Status_Is_A_Value_And_Minus_One_An_Exception();
-            Target_Copies_The_Whole_Reply();
             Bad_Arguments_Are_Refused_Before_The_Call();
-            Session_Traces_The_Recorded_Frames(arguments[2]);
         }
-        Bridge_Reason_Becomes_The_Failures();
         Library_Refuses_Without_A_Transfer();
         Names_Are_Those_Of_The_Def(typeof(NativeMethods), arguments[0], "YG");
         Names_Are_Those_Of_The_Def(typeof(NativeMethods64), arguments[1], "YA");

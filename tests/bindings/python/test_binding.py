@@ -238,12 +238,24 @@ def test_the_dll_follows_the_platform_and_the_pointer_size(monkeypatch, platform
     assert _native.host_variant().default_name == name
 
 
-# (as_64_bit first: the traced binding is then made as a 64-bit Python makes it.)
-def test_a_64_bit_python_runs_the_session_by_nfcinit64s_names(as_64_bit, traced, capsys):
+def test_a_64_bit_python_runs_the_session_by_nfcinit64s_names(as_64_bit, capsys):
     from nfcinit.__main__ import run_session
-    assert run_session(traced.nfc) == 0
+    # The frames, as the tracer beside the helper would see them: from the
+    # module itself (a 64-bit binding has no trace of its own).
+    configure("")
+    library = os.environ["NFCINIT_TEST_LIBRARY"]
+    lines = []
+    hook = ctypes.CDLL(library)["Sim_Set_Trace"]
+    hook.argtypes = (_native.TRACE_SINK, ctypes.c_void_p)
+    hook.restype = None
+    sink = _native.TRACE_SINK(lambda line, _context: lines.append(line.decode("ascii")))
+    hook(sink, None)
+    try:
+        assert run_session(nfcinit.Nfcinit(library)) == 0
+    finally:
+        hook(_native.TRACE_SINK(), None)
     with open(os.environ["NFCINIT_SESSION_TRACE"], encoding="ascii") as recorded:
-        assert traced.frames() == frame_lines(recorded.read().splitlines())
+        assert frame_lines(lines) == frame_lines(recorded.read().splitlines())
     assert "session: all 7 steps succeeded" in capsys.readouterr().out
 
 
@@ -282,3 +294,87 @@ def test_the_64_bit_names_and_ordinals_are_those_of_nfcinit64_def():
     assert sorted(exported) == sorted((name, int(ordinal)) for name, ordinal in listed)
     for export in _native.EXPORTS_X64:
         assert export.exported_name.startswith("?" + export.operation + "@@YA")
+
+
+def test_a_64_bit_python_says_in_one_line_why_it_cannot_trace(as_64_bit, capsys):
+    from nfcinit.__main__ import main
+    code = main(["session", "--trace", "--dll", os.environ["NFCINIT_TEST_LIBRARY"]])
+    printed = capsys.readouterr()
+    assert code == 4 and printed.out == ""
+    assert printed.err.count("\n") == 1
+    assert printed.err.startswith("nfcinit: a 64-bit Python cannot trace: the simulated module "
+                                  "runs in nfcinit-bridge32.exe")
+    assert "NFCINIT_TRACE_FILE" in printed.err and "32-bit Python" in printed.err
+
+
+# ---- NFCINIT_ANTENNA: the module's own ANTINTERFACE.DLL, named by path ----
+
+def pe_image(machine: int, characteristics: int) -> bytes:
+    """The headers of a PE image, as far as the check reads them."""
+    image = bytearray(512)
+    image[:2] = b"MZ"
+    image[0x3C:0x40] = (0x80).to_bytes(4, "little")
+    image[0x80:0x84] = b"PE\0\0"
+    image[0x84:0x86] = machine.to_bytes(2, "little")
+    image[0x96:0x98] = characteristics.to_bytes(2, "little")
+    return bytes(image)
+
+
+# (what lies at the path named, its name, what the one line says after
+# "<path> (named by NFCINIT_ANTENNA)"; None: it is taken).
+ANTENNA_FILES = [
+    (pe_image(0x014C, 0x2102), "ANTINTERFACE.DLL", None),
+    (pe_image(0x014C, 0x2102), "antinterface.dll", None),
+    (None, "ANTINTERFACE.DLL",
+     " was not found; give the full path of the module's own ANTINTERFACE.DLL"),
+    ("folder", "ANTINTERFACE.DLL", " is a folder, not a DLL; use the 32-bit ANTINTERFACE.DLL"),
+    (b"not a DLL\r\n", "ANTINTERFACE.DLL", " is not a DLL at all; use the 32-bit ANTINTERFACE.DLL"),
+    (pe_image(0x8664, 0x2022), "ANTINTERFACE.DLL",
+     " is a 64-bit (x64) DLL; use the 32-bit ANTINTERFACE.DLL"),
+    (pe_image(0x014C, 0x0102), "ANTINTERFACE.DLL",
+     " is a program, not a DLL; use the 32-bit ANTINTERFACE.DLL"),
+    (pe_image(0x014C, 0x2102), "vendor.dll",
+     " is not called ANTINTERFACE.DLL, the name nfcinit.dll imports; name the module's own "
+     "ANTINTERFACE.DLL"),
+]
+
+
+@pytest.mark.parametrize("content, name, wrong", ANTENNA_FILES)
+@pytest.mark.parametrize("how", ["argument", "variable"])
+def test_the_antenna_named_is_checked_before_anything_loads(monkeypatch, tmp_path, content, name,
+                                                            wrong, how):
+    monkeypatch.delenv("NFCINIT_ANTENNA", raising=False)
+    named = tmp_path / name
+    if content == "folder":
+        named.mkdir()
+    elif content is not None:
+        named.write_bytes(content)
+    argument = str(named) if how == "argument" else None
+    if how == "variable":
+        monkeypatch.setenv("NFCINIT_ANTENNA", str(named))
+    library = os.environ["NFCINIT_TEST_LIBRARY"]
+    if wrong is None:
+        nfc = nfcinit.Nfcinit(library, antenna=argument)
+        assert nfc.antenna == str(named)
+        assert os.environ["NFCINIT_ANTENNA"] == str(named)  # the helper inherits it
+    else:
+        with pytest.raises(nfcinit.LoadError) as failure:
+            nfcinit.Nfcinit(library, antenna=argument)
+        assert str(failure.value) == f"{named} (named by NFCINIT_ANTENNA){wrong}"
+
+
+def test_python_m_nfcinit_names_the_antenna_it_cannot_use(tmp_path):
+    missing = tmp_path / "ANTINTERFACE.DLL"
+    run = subprocess.run([sys.executable, "-m", "nfcinit", "session", "--antenna", str(missing),
+                          "--dll", os.environ["NFCINIT_TEST_LIBRARY"]],
+                         capture_output=True, text=True, check=False, timeout=60)
+    assert run.returncode == 4 and run.stdout == ""
+    assert run.stderr == (f"nfcinit: {missing} (named by NFCINIT_ANTENNA) was not found; give the "
+                          "full path of the module's own ANTINTERFACE.DLL\n")
+
+
+def test_the_package_under_test_is_the_one_meant():
+    # The sources natively; the tree pip installed from the release's
+    # win_amd64 wheel in the windows build (NFCINIT_EXPECT_INSTALLED).
+    expected = os.environ.get("NFCINIT_EXPECT_INSTALLED", str(PACKAGE_SOURCE / "src"))
+    assert pathlib.Path(nfcinit.__file__).resolve().is_relative_to(pathlib.Path(expected).resolve())

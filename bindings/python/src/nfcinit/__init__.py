@@ -8,8 +8,9 @@ are checked before the call: values 0 to 255, data as bytes of at most
 204 (Find_Target) or 208 (DEP_REQ) bytes.  A 64-bit Python loads
 nfcinit64.dll, which runs them in nfcinit.dll through its 32-bit helper
 (docs/bridge.md); when a call did not get there, TransferFailed says why.
+Installed from a wheel, the package holds the DLL of its architecture.
 
-    with Nfcinit("nfcinit.dll") as nfc:
+    with Nfcinit(antenna="C:/Module/ANTINTERFACE.DLL") as nfc:
         status = nfc.find_target(0, 0, 0, 0, 0, 0, 0, 0)
         status, reply = nfc.target()
 """
@@ -89,27 +90,40 @@ def _data_buffer(name: str, data: BytesLike,
 
 class Nfcinit:
     """nfcinit.dll, loaded from path (with ANTINTERFACE.DLL beside it), or when
-    not given "nfcinit.dll" from the folders Python searches: its own,
-    System32, and those added with os.add_dll_directory.  A 64-bit Python
-    loads nfcinit64.dll the same way, with nfcinit-bridge32.exe and
-    nfcinit.dll beside it.  With the handle that every call passes to the
-    antenna interface (a signed 32-bit value, default 0).
+    not given the one this package holds (the win32 wheel's), else
+    "nfcinit.dll" from the folders Python searches: its own, System32, and
+    those added with os.add_dll_directory.  A 64-bit Python loads
+    nfcinit64.dll the same way (the win_amd64 wheel's), with
+    nfcinit-bridge32.exe and nfcinit.dll beside it.  With the handle that
+    every call passes to the antenna interface (a signed 32-bit value,
+    default 0).
+
+    antenna: the full path of the module's own ANTINTERFACE.DLL when it is
+    not beside nfcinit.dll (a wheel's folder never holds it); it sets
+    NFCINIT_ANTENNA for the process, which names it otherwise.
 
     Raises LoadError when the library cannot be loaded or lacks an
-    operation.  The library's two frame areas are shared by the whole
-    process, so calls must not overlap (an overlapping call fails).
+    operation, or the ANTINTERFACE.DLL named is missing, not a 32-bit DLL
+    or not called so.  The library's two frame areas are shared by the
+    whole process, so calls must not overlap (an overlapping call fails).
     """
 
-    def __init__(self, path: Optional[str] = None, handle: int = 0) -> None:
+    def __init__(self, path: Optional[str] = None, handle: int = 0,
+                 antenna: Optional[str] = None) -> None:
         variant = _native.host_variant()
-        self.path = path if path is not None else variant.default_name
         self.handle = _check_value("handle", handle, -(2**31), 2**31 - 1)
+        self.antenna = _native.prepare_antenna(antenna, variant)
+        if path is None and _native._is_windows():
+            path = _native.bundled_library(variant)
+        self.path = path if path is not None else variant.default_name
+        self._variant = variant
         self._library = _native.open_library(path, variant)
         self._functions: Dict[str, Callable[..., int]] = _native.bind(self._library, self.path,
                                                                       variant)
         self._bridge_error: Optional[Callable[[], str]] = (
             _native.bind_bridge_error(self._library, self.path) if variant.bridged else None)
-        self._trace_hook = _native.find_trace_hook(self._library)
+        # nfcinit64.dll's module lives in the helper, out of this process.
+        self._trace_hook = None if variant.bridged else _native.find_trace_hook(self._library)
         self._sink: Optional[object] = None
 
     def __enter__(self) -> "Nfcinit":
@@ -178,6 +192,12 @@ class Nfcinit:
         """Sends each trace line of the simulated module (">>> 08 21 03 ...",
         the frame's fields, "<<< 03 00 00", the reply's fields) to sink; None
         stops it.  Raises NfcinitError when the module is not the simulated one."""
+        if self._trace_hook is None and self._variant.bridged:
+            raise NfcinitError(
+                "a 64-bit Python cannot trace: the simulated module runs in "
+                "nfcinit-bridge32.exe, out of this process's reach; trace its frames with the "
+                "tracing ANTINTERFACE.DLL beside the helper (NFCINIT_TRACE_FILE), or run a "
+                "32-bit Python")
         if self._trace_hook is None:
             raise NfcinitError(
                 "the antenna interface behind the library is not the simulated module "

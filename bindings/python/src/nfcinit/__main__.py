@@ -1,4 +1,4 @@
-"""python -m nfcinit session [--dll PATH] [--handle N] [--trace]
+"""python -m nfcinit session [--dll PATH] [--antenna PATH] [--handle N] [--trace]
 
 The command-line host's session through the Python binding: find a
 target, query it, exchange data (mode 0), deselect, wake, exchange again
@@ -61,6 +61,9 @@ def main(arguments: Optional[Sequence[str]] = None) -> int:
     parser.add_argument("command", choices=["session"], help="what to run")
     parser.add_argument("--dll", metavar="PATH",
                         help="the nfcinit.dll to load (nfcinit64.dll in a 64-bit Python)")
+    parser.add_argument("--antenna", metavar="PATH",
+                        help="the module's own ANTINTERFACE.DLL, when it is not beside the "
+                             "library (sets NFCINIT_ANTENNA)")
     parser.add_argument("--handle", type=lambda text: int(text, 0), default=0,
                         help="the handle passed to the antenna interface (default 0)")
     parser.add_argument("--trace", action="store_true", help="print every frame both ways")
@@ -69,7 +72,7 @@ def main(arguments: Optional[Sequence[str]] = None) -> int:
     except SystemExit as exit_request:
         return 0 if exit_request.code == 0 else 3
     try:
-        nfc = Nfcinit(options.dll, options.handle)
+        nfc = Nfcinit(options.dll, options.handle, antenna=options.antenna)
         if options.trace:
             nfc.set_trace(print)
     except (LoadError, NfcinitError, ValueError) as error:

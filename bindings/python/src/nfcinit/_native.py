@@ -110,12 +110,22 @@ def host_variant() -> Variant:
     return VARIANT_64 if _is_windows() and _pointer_size() == 8 else VARIANT_32
 
 
+def bundled_library(variant: Variant) -> Optional[str]:
+    """The variant's DLL inside this package, as a wheel for Windows installs
+    it (nfcinit.dll in the win32 wheel; nfcinit64.dll, with
+    nfcinit-bridge32.exe and nfcinit.dll, in the win_amd64 one), or None."""
+    bundled = os.path.join(os.path.dirname(os.path.abspath(__file__)), variant.default_name)
+    return bundled if os.path.isfile(bundled) else None
+
+
 def open_library(path: Optional[str], variant: Variant = VARIANT_32) -> ctypes.CDLL:
-    """Loads the library at path (None: the variant's DLL, searched for):
-    WinDLL on Windows (stdcall in 32-bit; x64 has one convention), CDLL
-    elsewhere."""
+    """Loads the library at path (None: the variant's DLL bundled in this
+    package, else searched for): WinDLL on Windows (stdcall in 32-bit; x64
+    has one convention), CDLL elsewhere."""
     try:
         if _is_windows():
+            if path is None:
+                path = bundled_library(variant)
             # Python looks a bare name up only in its own folder, System32
             # and the folders of os.add_dll_directory; a path it takes whole,
             # with what the DLL needs looked for beside it, but only as a full one.
@@ -174,6 +184,67 @@ def bind_bridge_error(library: ctypes.CDLL, path: str) -> Callable[[], str]:
         text = function()
         return text.decode("utf-8", "replace") if text else ""
     return reason
+
+
+# The environment variable that names the module's own ANTINTERFACE.DLL,
+# written from include/nfcinit_loader.h (docs/testing.md says how).
+# generated:begin antenna-variable-python
+ANTENNA_VARIABLE = "NFCINIT_ANTENNA"
+# generated:end antenna-variable-python
+
+
+def _examine(path: str) -> Optional[str]:
+    """What is wrong with the file at path as the module's 32-bit DLL, read
+    from its headers as nfcinit_loader.h reads them; None when nothing is."""
+    use = "; use the 32-bit ANTINTERFACE.DLL"
+    if os.path.isdir(path):
+        return "is a folder, not a DLL" + use
+    if not os.path.isfile(path):
+        return "was not found; give the full path of the module's own ANTINTERFACE.DLL"
+    with open(path, "rb") as source:
+        head = source.read(4096)
+    if len(head) < 64 or head[:2] != b"MZ":
+        return "is not a DLL at all" + use
+    pe = struct.unpack_from("<I", head, 0x3C)[0]
+    if pe + 24 > len(head) or head[pe:pe + 4] != b"PE\0\0":
+        return "is not a DLL at all" + use
+    machine, = struct.unpack_from("<H", head, pe + 4)
+    characteristics, = struct.unpack_from("<H", head, pe + 22)
+    if not characteristics & 0x2000:
+        return "is a program, not a DLL" + use
+    if machine == 0x8664:
+        return "is a 64-bit (x64) DLL" + use
+    if machine != 0x014C:
+        return "is a DLL for another machine, not 32-bit x86" + use
+    return None
+
+
+def prepare_antenna(antenna: Optional[str], variant: Variant) -> Optional[str]:
+    """The module's own ANTINTERFACE.DLL, named by its path (antenna, which
+    sets NFCINIT_ANTENNA for the process and so for the helper of a 64-bit
+    Python, or that variable), for a package folder that does not hold it:
+    checked, and in a 32-bit Python on Windows loaded before nfcinit.dll,
+    whose import of ANTINTERFACE.DLL then binds to it.  Its full path, or
+    None when nothing names one; LoadError when it cannot be used."""
+    if antenna:
+        os.environ[ANTENNA_VARIABLE] = antenna
+    named = os.environ.get(ANTENNA_VARIABLE, "")
+    if not named:
+        return None
+    full = os.path.abspath(named)
+    shown = f"{full} (named by {ANTENNA_VARIABLE})"
+    wrong = _examine(full)
+    if wrong is not None:
+        raise LoadError(f"{shown} {wrong}")
+    if os.path.basename(full).upper() != "ANTINTERFACE.DLL":
+        raise LoadError(f"{shown} is not called ANTINTERFACE.DLL, the name nfcinit.dll imports; "
+                        "name the module's own ANTINTERFACE.DLL")
+    if _is_windows() and not variant.bridged:
+        try:
+            ctypes.WinDLL(full)
+        except OSError as error:
+            raise LoadError(f"{shown} cannot be loaded: {error}") from error
+    return full
 
 
 def find_trace_hook(library: ctypes.CDLL) -> Optional[Callable[..., None]]:
