@@ -48,7 +48,7 @@ set(NFCINIT_GENERATED_FILES
   "bindings/dotnet/AntennaFile.cs:antenna-variable-csharp"
   "bindings/dotnet/Nfcinit.csproj:version-msbuild"
   "bindings/dotnet/NativeMethods.cs:exports-csharp,x64-exports-csharp"
-  "bindings/pascal/Nfcinit.pas:x64-exports-pascal,exports-pascal"
+  "bindings/pascal/Nfcinit.pas:antenna-variable-pascal,x64-exports-pascal,exports-pascal"
   "docs/binding.md:exports-markdown,x64-exports-markdown,exports-vb,imports-markdown"
   "docs/simulated-module.md:settings-markdown,status-markdown"
   "devtools/wireshark/nfcinit.lua:commands-lua,status-lua")
@@ -166,6 +166,10 @@ endfunction()
 
 function(_nfcinit_block_antenna_variable_csharp out_var)
   set(${out_var} "        public const string Variable = \"${antenna_variable}\";\n" PARENT_SCOPE)
+endfunction()
+
+function(_nfcinit_block_antenna_variable_pascal out_var)
+  set(${out_var} "  NFCINIT_ANTENNA_VARIABLE = '${antenna_variable}';\n" PARENT_SCOPE)
 endfunction()
 
 function(_nfcinit_block_version_msbuild out_var)

@@ -71,8 +71,10 @@ const
   NFCINIT_REPLY_SIZE = 255;
 
   { The environment variable that names the module's own ANTINTERFACE.DLL
-    by its full path (TNfcinit.Create). }
+    by its full path (TNfcinit.Create), written from include/nfcinit_loader.h. }
+  { generated:begin antenna-variable-pascal }
   NFCINIT_ANTENNA_VARIABLE = 'NFCINIT_ANTENNA';
+  { generated:end antenna-variable-pascal }
 
   { The exported names and their ordinals, written from src/nfcinit.def and
     bridge/nfcinit64.def (docs/binding.md says how), never by hand.  Neither
@@ -195,7 +197,7 @@ type
     FPath: string;
     FAntennaPath: string;
     FOperations: TNfcinitOperations;
-    procedure LoadAntenna(const Named, Source: string);
+    procedure LoadAntenna(const Named: string);
     procedure LoadDll(const DllPath: string);
     procedure Bind;
     function Checked(const Operation: string; Value: Integer): Integer;
@@ -207,10 +209,11 @@ type
 
       AntennaPath (or, when it is '', the environment variable
       NFCINIT_ANTENNA) names the module's own ANTINTERFACE.DLL by its full
-      path, for programs whose nfcinit files do not stand beside it.  It is
-      set as NFCINIT_ANTENNA for the process, so that the helper of a
-      64-bit program loads it too, and a 32-bit program loads it before
-      nfcinit.dll, whose import then binds to it.
+      path (a relative one is taken from the current folder), for programs
+      whose nfcinit files do not stand beside it.  Its full path is set as
+      NFCINIT_ANTENNA for the process, so that the helper of a 64-bit
+      program loads it too; a 32-bit program loads it before nfcinit.dll,
+      whose import then binds to it.
 
       Raises ENfcinitLoadError when a file is missing or not what it must
       be; nothing stays loaded then. }
@@ -256,6 +259,7 @@ const
   ERROR_PROC_NOT_FOUND = 127;
   ERROR_BAD_EXE_FORMAT = 193;
   ANTENNA_NAME = 'ANTINTERFACE.DLL';
+  NAMED_BY = ' (named by ' + NFCINIT_ANTENNA_VARIABLE + ')';
   MACHINE_I386 = $014C;
   MACHINE_AMD64 = $8664;
 {$IFDEF NFCINIT_64}
@@ -346,29 +350,33 @@ begin
     Result := 'is a DLL for machine ' + IntToHex(Found, 4);
 end;
 
-{ What the file at Path, which is there, is not as nfcinit.dll's 32-bit
-  ANTINTERFACE.DLL, from its headers; '' when nothing. }
+{ What the file at Path, which is there, is not as the 32-bit
+  ANTINTERFACE.DLL that nfcinit.dll imports, from its headers, and what to
+  do about it; '' when nothing. }
 function AntennaImageProblem(const Path: string): string;
 var
   OtherMachine: Boolean;
 begin
   Result := ImageProblem(Path, MACHINE_I386, OtherMachine);
-  if OtherMachine then
-    Result := Result + '; nfcinit.dll needs the 32-bit one';
+  if Result <> '' then
+    Result := Result + '; use the 32-bit ' + ANTENNA_NAME;
 end;
 
-{ What is wrong with the file at Path as the ANTINTERFACE.DLL that
-  nfcinit.dll imports; '' when nothing is. }
+{ What is wrong with the file at Path as the module's own ANTINTERFACE.DLL,
+  named by NFCINIT_ANTENNA; '' when nothing is. }
 function AntennaProblem(const Path: string): string;
 begin
   if DirectoryExists(Path) then
-    Result := 'is a folder, not a DLL'
+    Result := 'is a folder, not a DLL; use the 32-bit ' + ANTENNA_NAME
   else if not FileExists(Path) then
-    Result := 'was not found'
-  else if not SameText(ExtractFileName(Path), ANTENNA_NAME) then
-    Result := 'is not named ' + ANTENNA_NAME + ', the name nfcinit.dll imports it by'
+    Result := 'was not found; give the full path of the module''s own ' + ANTENNA_NAME
   else
+  begin
     Result := AntennaImageProblem(Path);
+    if (Result = '') and not SameText(ExtractFileName(Path), ANTENNA_NAME) then
+      Result := 'is not called ' + ANTENNA_NAME + ', the name nfcinit.dll imports; name the ' +
+        'module''s own ' + ANTENNA_NAME;
+  end;
 end;
 
 constructor TNfcinit.Create(const DllPath: string; Handle: Integer; const AntennaPath: string);
@@ -376,10 +384,9 @@ begin
   inherited Create;
   FHandle := Handle;
   if AntennaPath <> '' then
-    LoadAntenna(AntennaPath, 'given as AntennaPath')
+    LoadAntenna(AntennaPath)
   else if GetEnvironmentVariable(NFCINIT_ANTENNA_VARIABLE) <> '' then
-    LoadAntenna(GetEnvironmentVariable(NFCINIT_ANTENNA_VARIABLE),
-      'named by ' + NFCINIT_ANTENNA_VARIABLE);
+    LoadAntenna(GetEnvironmentVariable(NFCINIT_ANTENNA_VARIABLE));
   LoadDll(DllPath);
   Bind;
 end;
@@ -394,22 +401,22 @@ begin
   inherited Destroy;
 end;
 
-{ Named: as given; Source: where it came from, for the messages. }
-procedure TNfcinit.LoadAntenna(const Named, Source: string);
+{ Named: as given, or as the environment has it. }
+procedure TNfcinit.LoadAntenna(const Named: string);
 var
   Full, Problem: string;
 begin
   Full := ExpandFileName(Named);
   Problem := AntennaProblem(Full);
   if Problem <> '' then
-    raise ENfcinitLoadError.Create(Full + ' ' + Problem + ' (' + Source + ')');
+    raise ENfcinitLoadError.Create(Full + NAMED_BY + ' ' + Problem);
   FAntennaPath := Full;
   SetEnvironmentVariableW(NFCINIT_ANTENNA_VARIABLE, PWideChar(Wide(Full)));
 {$IFNDEF NFCINIT_64}
   FAntenna := LoadLibraryExW(PWideChar(Wide(Full)), 0, LOAD_WITH_ALTERED_SEARCH_PATH);
   if FAntenna = 0 then
-    raise ENfcinitLoadError.Create('cannot load ' + Full + ': ' + WindowsError(GetLastError) +
-      ' (' + Source + ')');
+    raise ENfcinitLoadError.Create(Full + NAMED_BY + ' cannot be loaded: ' +
+      WindowsError(GetLastError));
 {$ENDIF}
 end;
 
@@ -430,19 +437,25 @@ begin
   Result := string(UnicodeString(Found));
 end;
 
-function WithoutImports(const Antenna: string): string;
+{ Antenna: the file, or when NFCINIT_ANTENNA named it (Named), its name. }
+function WithoutImports(const Antenna, Named: string): string;
 begin
-  Result := Antenna + ' does not export Ant_Send and Ant_Recv as nfcinit.dll imports them; ' +
-    'it is not the antenna interface nfcinit.dll needs';
+  if Named <> '' then
+    Result := Named + NAMED_BY
+  else
+    Result := Antenna;
+  Result := Result + ' does not export Ant_Send and Ant_Recv as nfcinit.dll imports them (' +
+    NFCINIT_ANT_SEND_IMPORT + ', ' + NFCINIT_ANT_RECV_IMPORT + '); it is not the antenna ' +
+    'interface nfcinit.dll needs';
 end;
 {$ENDIF}
 
 { Why Windows could not load the DLL at Full, which is there: the file
-  itself, or (32-bit) the ANTINTERFACE.DLL it needs, which Antenna names
-  when it was loaded first. }
-function LoadProblem(const Full: string; Error: DWORD; Antenna: string): string;
+  itself, or (32-bit) the ANTINTERFACE.DLL it needs, which Named names when
+  NFCINIT_ANTENNA did (then it was loaded first, and it is a 32-bit DLL). }
+function LoadProblem(const Full: string; Error: DWORD; const Named: string): string;
 var
-  Problem: string;
+  Problem, Antenna: string;
   OtherMachine: Boolean;
 begin
   Problem := ImageProblem(Full, OWN_MACHINE, OtherMachine);
@@ -452,6 +465,7 @@ begin
   if Problem <> '' then
     Exit(Full + ' ' + Problem + '; use the ' + BITS + ' ' + NFCINIT_DLL);
 {$IFNDEF NFCINIT_64}
+  Antenna := Named;
   if Antenna = '' then
     Antenna := FoundAntenna(Full);
   if (Antenna = '') and (Error = ERROR_MOD_NOT_FOUND) then
@@ -463,7 +477,7 @@ begin
     if Problem <> '' then
       Exit(Full + ' needs ' + ANTENNA_NAME + ', and ' + Antenna + ' ' + Problem);
     if Error = ERROR_PROC_NOT_FOUND then
-      Exit(WithoutImports(Antenna));
+      Exit(WithoutImports(Antenna, Named));
   end;
 {$ENDIF}
   Result := 'cannot load ' + Full + ': ' + WindowsError(Error);
@@ -515,7 +529,7 @@ begin
   Antenna := GetModuleHandle(ANTENNA_NAME);
   if (Antenna <> 0) and ((GetProcAddress(Antenna, NFCINIT_ANT_SEND_IMPORT) = nil) or
     (GetProcAddress(Antenna, NFCINIT_ANT_RECV_IMPORT) = nil)) then
-    raise ENfcinitLoadError.Create(WithoutImports(ModulePath(Antenna)));
+    raise ENfcinitLoadError.Create(WithoutImports(ModulePath(Antenna), FAntennaPath));
 {$ENDIF}
 end;
 

@@ -259,8 +259,9 @@ const
      Expected: '%\nfcinit64.dll has no export ' + NFCINIT_FIND_TARGET_EXPORT + ': it is not ' +
        'nfcinit64.dll, or not one with all six operations'));
 {$ELSE}
-  NOT_IMPORTED = ' does not export Ant_Send and Ant_Recv as nfcinit.dll imports them; it is ' +
-    'not the antenna interface nfcinit.dll needs';
+  NOT_IMPORTED = ' does not export Ant_Send and Ant_Recv as nfcinit.dll imports them (' +
+    NFCINIT_ANT_SEND_IMPORT + ', ' + NFCINIT_ANT_RECV_IMPORT + '); it is not the antenna ' +
+    'interface nfcinit.dll needs';
   LOAD_CASES: array[0..12] of TLoadCase = (
     (Line: {$I %LINE%}; Path: 'lonely\nfcinit.dll';
      Expected: '%\nfcinit.dll does not exist; give the path of nfcinit.dll'),
@@ -289,9 +290,10 @@ const
        EXE + ' or on PATH; install the antenna interface that comes with the module'),
     (Line: {$I %LINE%}; Path: 'x64-antenna\nfcinit.dll';
      Expected: '%\nfcinit.dll needs ANTINTERFACE.DLL, and %\ANTINTERFACE.DLL is a 64-bit (x64) ' +
-       'DLL; nfcinit.dll needs the 32-bit one'),
+       'DLL; use the 32-bit ANTINTERFACE.DLL'),
     (Line: {$I %LINE%}; Path: 'text-antenna\nfcinit.dll';
-     Expected: '%\nfcinit.dll needs ANTINTERFACE.DLL, and %\ANTINTERFACE.DLL is not a DLL at all'),
+     Expected: '%\nfcinit.dll needs ANTINTERFACE.DLL, and %\ANTINTERFACE.DLL is not a DLL at ' +
+       'all; use the 32-bit ANTINTERFACE.DLL'),
     (Line: {$I %LINE%}; Path: 'c-named-antenna\nfcinit.dll';
      Expected: '%\ANTINTERFACE.DLL' + NOT_IMPORTED));
 {$ENDIF}
@@ -347,22 +349,26 @@ type
   end;
 
 const
-  GIVEN = ' (given as AntennaPath)';
+  NAMED = ' (named by NFCINIT_ANTENNA) ';
+  USE = '; use the 32-bit ANTINTERFACE.DLL';
   ANTENNA_CASES: array[0..5] of TAntennaCase = (
-    (Line: {$I %LINE%}; Path: 'missing\ANTINTERFACE.DLL'; After: ' was not found' + GIVEN),
-    (Line: {$I %LINE%}; Path: 'folder\ANTINTERFACE.DLL'; After: ' is a folder, not a DLL' + GIVEN),
+    (Line: {$I %LINE%}; Path: 'missing\ANTINTERFACE.DLL';
+     After: NAMED + 'was not found; give the full path of the module''s own ANTINTERFACE.DLL'),
+    (Line: {$I %LINE%}; Path: 'folder\ANTINTERFACE.DLL'; After: NAMED + 'is a folder, not a DLL' + USE),
     (Line: {$I %LINE%}; Path: 'other-name\OTHER.DLL';
-     After: ' is not named ANTINTERFACE.DLL, the name nfcinit.dll imports it by' + GIVEN),
-    (Line: {$I %LINE%}; Path: 'x64\ANTINTERFACE.DLL';
-     After: ' is a 64-bit (x64) DLL; nfcinit.dll needs the 32-bit one' + GIVEN),
-    (Line: {$I %LINE%}; Path: 'text\ANTINTERFACE.DLL'; After: ' is not a DLL at all' + GIVEN),
+     After: NAMED + 'is not called ANTINTERFACE.DLL, the name nfcinit.dll imports; name the ' +
+       'module''s own ANTINTERFACE.DLL'),
+    (Line: {$I %LINE%}; Path: 'x64\ANTINTERFACE.DLL'; After: NAMED + 'is a 64-bit (x64) DLL' + USE),
+    (Line: {$I %LINE%}; Path: 'text\ANTINTERFACE.DLL'; After: NAMED + 'is not a DLL at all' + USE),
     (Line: {$I %LINE%}; Path: 'program\ANTINTERFACE.DLL';
-     After: ' is a program, not a DLL' + GIVEN));
+     After: NAMED + 'is a program, not a DLL' + USE));
 
 { The module's ANTINTERFACE.DLL named by its path: each one that cannot be
-  used in one line, whether given or in NFCINIT_ANTENNA; the one that can
-  is what nfcinit.dll binds to, and NFCINIT_ANTENNA names it for the
-  helper of a 64-bit host.  The folder of this host has none of its own. }
+  used in one line, whether given or in NFCINIT_ANTENNA, and nothing stays
+  loaded; the one that can is the module the calls reach (through the
+  helper, which inherits NFCINIT_ANTENNA, in a 64-bit host), and in a
+  32-bit host what nfcinit.dll binds to.  This host's folder has none of
+  its own. }
 procedure CheckAntennas(const Folder: string);
 var
   I: Integer;
@@ -379,8 +385,7 @@ begin
   Full := ExpandFileName(Folder + '\missing\ANTINTERFACE.DLL');
   SetEnvironmentVariable(NFCINIT_ANTENNA_VARIABLE, PChar(Folder + '\missing\ANTINTERFACE.DLL'));
   Message := LoadMessage('', '');
-  Ok(Message = Full + ' was not found (named by NFCINIT_ANTENNA)', {$I %LINE%},
-    'NFCINIT_ANTENNA missing: ' + Message);
+  Ok(Message = Full + ANTENNA_CASES[0].After, {$I %LINE%}, 'NFCINIT_ANTENNA missing: ' + Message);
 
   Full := ExpandFileName(Folder + '\module\ANTINTERFACE.DLL');
   SetEnvironmentVariable(NFCINIT_ANTENNA_VARIABLE, nil);
@@ -391,6 +396,7 @@ begin
 {$IFNDEF CPU64}
   Message := ModulePath(GetModuleHandle('ANTINTERFACE.DLL'));
   Ok(SameText(Message, Full), {$I %LINE%}, 'nfcinit.dll bound to ' + Message);
+{$ENDIF}
   { The simulated module, with no target found yet. }
   I := Loaded.DslReq;
   Ok(I = $22, {$I %LINE%}, 'DSL_REQ through it: ' + IntToStr(I));
@@ -402,7 +408,6 @@ begin
     Loaded.AntennaPath);
   I := Loaded.DslReq;
   Ok(I = $22, {$I %LINE%}, 'DSL_REQ through NFCINIT_ANTENNA''s: ' + IntToStr(I));
-{$ENDIF}
   FreeAndNil(Loaded);
 end;
 
