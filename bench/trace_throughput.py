@@ -23,6 +23,7 @@ wup
 dep 1 0 0 dd
 rls 0 0
 """
+REPETITIONS = 40000  # 560 000 records, over 100 MB of trace
 MEMORY_TARGET = 64 * 1024 * 1024
 SPEED_TARGET = 100e6  # bytes of trace text a second
 RUNS = 5
@@ -44,7 +45,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     script = os.path.join(work, "operations.txt")
     with open(script, "w") as file:
-        file.write(OPERATIONS * 40000)
+        file.write(OPERATIONS * REPETITIONS)
     trace = os.path.join(work, "long.trace")
     with open(trace, "wb") as file:
         subprocess.run([nfcinit, "--trace", "run", script], stdout=file, check=True)

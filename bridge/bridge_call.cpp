@@ -30,11 +30,13 @@ void Put_Request(Request* request, const Call& call) {
 }
 
 // After a fault in the middle of a call (reason says what happened): the
-// helper goes, and the next call starts another.
+// helper goes, and the next call starts another.  Whatever nfcinit.dll and
+// ANTINTERFACE.DLL kept between calls goes with it, which a host that
+// retries must know: the new helper loads both afresh.
 int Fail_Call(Text_Line reason) {
-  const DWORD code = Helper_Exit_Code(helper);
-  if (code != STILL_ACTIVE) reason.Add(" (exit code ").Add_Number(code).Add(")");
-  reason.Add("; the next call starts it again");
+  reason.Add(
+      "; the next call starts a new one, with nfcinit.dll and ANTINTERFACE.DLL loaded afresh: "
+      "call Find_Target again");
   Stop_Helper(&helper, false);
   return NFCINIT_FAILED;
 }
@@ -48,8 +50,17 @@ int Exchange(const Call& call) {
   const Wait_Result waited =
       Wait_For(clock, &channel.header.reply_number, number, &channel.header.host_sleeping,
                helper.reply_event, helper.process, kCallTimeoutMs);
-  if (waited == Wait_Result::kPeerEnded)
-    return Fail_Call(Begin_Error().Add("nfcinit-bridge32.exe ended during the call"));
+  if (waited == Wait_Result::kPeerEnded) {
+    // Not asked to end, it ended with whatever code its end gave: that of
+    // a process that terminated it, a crash's exception code, or its own
+    // for a request it could not run.
+    Text_Line reason = Begin_Error();
+    reason.Add("nfcinit-bridge32.exe ended during the call, not asked to by nfcinit64.dll")
+        .Add(" (exit code ")
+        .Add_Number(Helper_Exit_Code(helper))
+        .Add(")");
+    return Fail_Call(reason);
+  }
   if (waited == Wait_Result::kTimedOut)
     return Fail_Call(Begin_Error()
                          .Add("nfcinit-bridge32.exe did not answer within ")

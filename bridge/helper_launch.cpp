@@ -304,6 +304,23 @@ bool Start_Helper(Helper* helper, HMODULE module, const Clock& clock) {
   return false;
 }
 
+bool Start_Helper_At(Helper* helper, const WCHAR* path, const Clock& clock) {
+  unsigned length = 0;
+  while (path[length] != 0 && length + 1 < kPathSize) {
+    helper_path[length] = path[length];
+    ++length;
+  }
+  helper_path[length] = 0;
+  if (path[length] != 0) {
+    Begin_Error().Add("the path of nfcinit-bridge32.exe is longer than Windows allows");
+    return false;
+  }
+  if (Check_Helper_File() && Make_Channel(helper) && Launch(helper) && Await_Start(helper, clock))
+    return true;
+  Stop_Helper(helper, false);
+  return false;
+}
+
 void Stop_Helper(Helper* helper, bool ask) {
   if (helper->process != nullptr && Helper_Exit_Code(*helper) == STILL_ACTIVE) {
     if (ask && helper->channel != nullptr) {

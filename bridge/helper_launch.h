@@ -37,6 +37,10 @@ struct Helper {
 // 32-bit helper, of another version, or could not load nfcinit.dll.
 bool Start_Helper(Helper* helper, HMODULE module, const Clock& clock);
 
+// The same for the helper at path, as nfcinit.exe check starts a folder's
+// helper to see it answer as it would answer nfcinit64.dll.
+bool Start_Helper_At(Helper* helper, const WCHAR* path, const Clock& clock);
+
 // Ends the helper (asking it first when ask is true and it can be asked)
 // and closes the channel.
 void Stop_Helper(Helper* helper, bool ask);

@@ -86,11 +86,26 @@ void Check_Tracer_Variable(const char* name, const Antenna_Kind& antenna, Check_
 // Every subcommand takes the host as it may change it; check only reads it.
 // cppcheck-suppress constParameter
 Outcome Check_Command(Host& host, const Words& words) {
-  Expect_Arguments(words, 0, 0, "");
+  Expect_Arguments(words, 0, 1, "[--32-bit|--64-bit]");
+  Check_Host kind = Check_Host::kAsFound;
+  if (words.size() == 2) {
+    if (words[1] == "--32-bit")
+      kind = Check_Host::k32Bit;
+    else if (words[1] == "--64-bit")
+      kind = Check_Host::k64Bit;
+    else
+      throw Usage_Error("check: " + Shown(words[1]) +
+                        " is not an argument of check; give --32-bit or --64-bit, or nothing");
+    if (!Loads_Dll())
+      throw Usage_Error(
+          "check: " + words[1] +
+          ": this nfcinit has the library built in; it is for nfcinit.exe on Windows");
+  }
   Check_Report report;
-  const Antenna_Kind antenna = Check_Libraries(host.Options(), &report);
+  const Antenna_Kind antenna = Check_Libraries(host.Options(), kind, &report);
   report.Part("environment:");
   Check_Simulator_Settings(antenna, &report);
+  Check_Antenna_Variable(&report);
   Check_Tracer_Variable(NFCINIT_REAL_ANTENNA_VARIABLE, antenna, &report);
   Check_Tracer_Variable(NFCINIT_TRACE_FILE_VARIABLE, antenna, &report);
   const std::vector<std::string>& problems = report.Problems();

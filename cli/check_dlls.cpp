@@ -3,7 +3,8 @@
 // before anything is loaded; behind the tracer, its real library and trace
 // file; then, when both DLLs look usable, nfcinit.dll loaded as nfcinit.exe
 // loads it, which runs the two DLLs' entry routines but none of the six
-// operations, so no frame is sent.
+// operations, so no frame is sent.  A 64-bit host's folder is
+// check_bridge.cpp's, with the pieces shared here (check_files.h).
 #include <windows.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "check.h"
+#include "check_files.h"
 #include "devtool_names.h"
 #include "nfcinit.h"
 #include "nfcinit_library.h"
@@ -21,31 +23,8 @@
 
 namespace {
 
-constexpr char kAntenna[] = "ANTINTERFACE.DLL";
 constexpr char kSimulatedHook[] = "Sim_Set_Trace";  // only the simulated module exports it
 constexpr std::size_t kOthersListed = 6;
-
-std::string Folder_Of(const std::string& path) {
-  const std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-std::string Joined(const std::string& folder, const std::string& name) {
-  const bool ends_in_slash = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
-  return folder + (ends_in_slash ? "" : "\\") + name;
-}
-
-std::string Full_Path(const std::string& path) {
-  char full[MAX_PATH] = {};
-  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
-}
-
-std::string Module_Path(HMODULE module) {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
-  return length < MAX_PATH ? std::string(path, length) : std::string();
-}
 
 bool Same_File(const std::string& one, const std::string& other) {
   return lstrcmpiA(Full_Path(one).c_str(), Full_Path(other).c_str()) == 0;
@@ -61,21 +40,11 @@ std::string As_Spelled(const std::string& path) {
   return Joined(Folder_Of(path), found.cFileName);
 }
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // A variable that is set and not empty; the tools treat an empty one as unset.
 const char* Set_Variable(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
-
-// One folder of the search, and how the report names it.
-struct Place {
-  std::string folder;
-  std::string where;
-};
 
 // Where Windows looks for a DLL named without a folder, in its safe search
 // order: first (the exe's folder, or the folder of a DLL loaded by its
@@ -108,103 +77,20 @@ std::vector<Place> Search_Order(const Place& first) {
   return places;
 }
 
-std::string Searched(const Place& first) {
-  return first.where + ", in the system and Windows folders, in the current folder or on PATH";
-}
-
-struct Found {
-  std::string path;  // "" when it is nowhere
-  std::string where;
-};
-
-// A folder of the name counts: it stands where Windows looks, and hides
-// any later file.
-Found Search(const std::string& name, const Place& first) {
-  for (const Place& place : Search_Order(first)) {
-    const std::string path = Joined(place.folder, name);
-    if (Exists(path)) return {As_Spelled(Full_Path(path)), place.where};
-  }
-  return {};
-}
-
-enum class Tool { kNone, kSimulated, kTracer };
-
-struct Examined {
-  bool usable = false;
-  Tool tool = Tool::kNone;
-};
-
-// The first line of what the file at path is; false, with the problem,
-// unless it is a 32-bit DLL.  what: the file nfcinit.exe needs there;
-// named: given with --dll rather than found.
-bool Describe(const Pe_File& file, const std::string& path, const std::string& what, bool named,
-              Version_Resource* version, Check_Report* report) {
-  const std::string fix = "; use the 32-bit " + what;
-  switch (file.kind) {
-    case Pe_Kind::kMissing:
-      report->Problem(path + " does not exist");
-      return false;
-    case Pe_Kind::kFolder:
-      report->Problem(named ? "--dll: " + path + " is a folder, not a DLL; give the path of " +
-                                  what + " itself"
-                            : path + " is a folder, not a DLL; move it away from there");
-      return false;
-    case Pe_Kind::kUnreadable:
-      report->Problem(path + " cannot be opened to be read");
-      return false;
-    case Pe_Kind::kNotWindows:
-      report->Problem(path + " is not a DLL at all" + fix);
-      return false;
-    case Pe_Kind::kProgram:
-      report->Problem(path + " is a program, not a DLL" + fix);
-      return false;
-    case Pe_Kind::kDll:
-      break;
-  }
-  *version = Read_Version_Resource(path);
-  std::string line = Dll_Text(file.machine) + ", ";
-  if (!version->present) {
-    line += "without a version resource";
-  } else {
-    line += "version " + version->file_version;
-    if (!version->description.empty()) line += ": " + version->description;
-    if (!version->company.empty()) line += " (" + version->company + ")";
-  }
-  report->Line(line);
-  if (file.machine != kMachineI386) {
-    report->Problem(path + " is " + Dll_Text(file.machine) + ", but nfcinit.exe is 32-bit" + fix);
-    return false;
-  }
-  return true;
-}
-
-bool Has_Export_At(const Pe_File& file, const std::string& path, const char* name,
-                   std::uint32_t ordinal, Check_Report* report) {
-  const Pe_Export* by_name = Find_Export(file, name);
+bool Has_Export_At(const Pe_File& file, const std::string& path, const std::string& what,
+                   const Expected_Export& expected, const std::string& listed,
+                   Check_Report* report) {
+  const Pe_Export* by_name = Find_Export(file, expected.name);
   if (by_name == nullptr) {
-    report->Problem(path + " has no export " + name +
-                    ": it is not nfcinit.dll, or not one with all six operations");
+    report->Problem(path + " has no export " + expected.name + ": it is not " + what +
+                    ", or not one with " + listed);
     return false;
   }
   for (const Pe_Export& entry : file.exports)
-    if (entry.ordinal == ordinal && entry.address == by_name->address) return true;
-  report->Problem(path + ": " + name + " and ordinal " + std::to_string(ordinal) +
-                  " lead to different functions: it is not nfcinit.dll");
+    if (entry.ordinal == expected.ordinal && entry.address == by_name->address) return true;
+  report->Problem(path + ": " + expected.name + " and ordinal " + std::to_string(expected.ordinal) +
+                  " lead to different functions: it is not " + what);
   return false;
-}
-
-// As nfcinit_loader.h binds them: each name, and its ordinal to the same code.
-bool Check_Operations(const Pe_File& file, const std::string& path, Check_Report* report) {
-  if (file.exports_damaged) {
-    report->Problem(path + ": its export table cannot be read: it is not nfcinit.dll");
-    return false;
-  }
-#define NFCINIT_CHECK_EXPORT(operation, name, ordinal) \
-  if (!Has_Export_At(file, path, name, ordinal, report)) return false;
-  NFCINIT_EXPORTS(NFCINIT_CHECK_EXPORT)
-#undef NFCINIT_CHECK_EXPORT
-  report->Line("exports the six operations, each at its ordinal");
-  return true;
 }
 
 // "Sim_Set_Trace", "a, b, c", or the first few and how many more.
@@ -237,31 +123,6 @@ bool Check_Antenna_Exports(const Pe_File& file, const std::string& path, Check_R
                   send + ", " + recv + "), only " + exported +
                   ": it is not the antenna interface nfcinit.dll needs");
   return false;
-}
-
-// An antenna interface at path: what it is, whether nfcinit.dll can use it,
-// and whether it is one of nfcinit's development tools.
-Examined Examine_Antenna(const std::string& path, Check_Report* report) {
-  Examined examined;
-  const Pe_File file = Read_Pe_File(path);
-  Version_Resource version;
-  if (!Describe(file, path, kAntenna, false, &version, report)) return examined;
-  examined.usable = Check_Antenna_Exports(file, path, report);
-  if (version.internal_name == NFCINIT_TRACER_INTERNAL_NAME) {
-    examined.tool = Tool::kTracer;
-    report->Line(
-        "the tracing ANTINTERFACE.DLL: it forwards every transfer to the real antenna "
-        "interface and records it");
-  } else if (version.internal_name == NFCINIT_SIMULATED_INTERNAL_NAME ||
-             Find_Export(file, kSimulatedHook) != nullptr) {
-    examined.tool = Tool::kSimulated;
-    report->Line("the simulated module: a development tool that drives no hardware");
-  } else {
-    report->Line(
-        "none of nfcinit's development tools: the module's own antenna interface, or "
-        "another");
-  }
-  return examined;
 }
 
 void Check_Trace_File(Check_Report* report) {
@@ -312,7 +173,8 @@ void Check_Trace_File(Check_Report* report) {
 
 // What lies behind the tracer at tracer_path: the library it forwards to,
 // as it looks for it, and the file it traces to.
-void Check_Behind_Tracer(const std::string& tracer_path, Antenna_Kind* kind, Check_Report* report) {
+void Check_Behind_Tracer(const std::string& tracer_path, const Loader& loader, Antenna_Kind* kind,
+                         Check_Report* report) {
   const char* named = Set_Variable(NFCINIT_REAL_ANTENNA_VARIABLE);
   const std::string real =
       named != nullptr ? Full_Path(named) : Joined(Folder_Of(tracer_path), NFCINIT_RENAMED_ANTENNA);
@@ -328,7 +190,7 @@ void Check_Behind_Tracer(const std::string& tracer_path, Antenna_Kind* kind, Che
                     NFCINIT_RENAMED_ANTENNA + " beside the tracer, or name it in " +
                     NFCINIT_REAL_ANTENNA_VARIABLE);
   } else {
-    const Examined examined = Examine_Antenna(real, report);
+    const Examined examined = Examine_Antenna(real, loader, report);
     if (examined.tool == Tool::kTracer)
       report->Problem(real + " is a copy of the tracer, not the real antenna interface");
     kind->simulated = examined.tool == Tool::kSimulated;
@@ -336,38 +198,237 @@ void Check_Behind_Tracer(const std::string& tracer_path, Antenna_Kind* kind, Che
   Check_Trace_File(report);
 }
 
-// nfcinit.dll loaded as nfcinit.exe loads it: Windows' own verdict on both
-// DLLs, which reading them cannot give (a refusing entry routine, a DLL
-// that ANTINTERFACE.DLL needs in turn).  No operation is called.
-void Check_Load(const Host_Options& options, const std::string& antenna_path,
-                Check_Report* report) {
-  report->Part("loading:");
+}  // namespace
+
+const Loader kNfcinitExe = {kMachineI386, "32-bit", "nfcinit.exe is 32-bit"};
+
+std::string Folder_Of(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  const bool ends_in_slash = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+  return folder + (ends_in_slash ? "" : "\\") + name;
+}
+
+std::string Full_Path(const std::string& path) {
+  char full[MAX_PATH] = {};
+  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+}
+
+std::string Module_Path(HMODULE module) {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+  return length < MAX_PATH ? std::string(path, length) : std::string();
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+Found Search(const std::string& name, const Place& first) {
+  for (const Place& place : Search_Order(first)) {
+    const std::string path = Joined(place.folder, name);
+    if (Exists(path)) return {As_Spelled(Full_Path(path)), place.where};
+  }
+  return {};
+}
+
+std::string Searched(const Place& first) {
+  return first.where + ", in the system and Windows folders, in the current folder or on PATH";
+}
+
+std::string Described(const std::string& image, const Version_Resource& version) {
+  std::string line = image + ", ";
+  if (!version.present) return line + "without a version resource";
+  line += "version " + version.file_version;
+  if (!version.description.empty()) line += ": " + version.description;
+  if (!version.company.empty()) line += " (" + version.company + ")";
+  return line;
+}
+
+bool Describe(const Pe_File& file, const std::string& path, const std::string& what, bool named,
+              const Loader& loader, Version_Resource* version, Check_Report* report) {
+  const std::string fix = std::string("; use the ") + loader.bits + " " + what;
+  switch (file.kind) {
+    case Pe_Kind::kMissing:
+      report->Problem(path + " does not exist");
+      return false;
+    case Pe_Kind::kFolder:
+      report->Problem(named ? "--dll: " + path + " is a folder, not a DLL; give the path of " +
+                                  what + " itself"
+                            : path + " is a folder, not a DLL; move it away from there");
+      return false;
+    case Pe_Kind::kUnreadable:
+      report->Problem(path + " cannot be opened to be read");
+      return false;
+    case Pe_Kind::kNotWindows:
+      report->Problem(path + " is not a DLL at all" + fix);
+      return false;
+    case Pe_Kind::kProgram:
+      report->Problem(path + " is a program, not a DLL" + fix);
+      return false;
+    case Pe_Kind::kDll:
+      break;
+  }
+  *version = Read_Version_Resource(path);
+  report->Line(Described(Dll_Text(file.machine), *version));
+  if (file.machine != loader.machine) {
+    report->Problem(path + " is " + Dll_Text(file.machine) + ", but " + loader.clause + fix);
+    return false;
+  }
+  return true;
+}
+
+bool Check_Exports(const Pe_File& file, const std::string& path, const std::string& what,
+                   const std::vector<Expected_Export>& expected, const std::string& listed,
+                   Check_Report* report) {
+  if (file.exports_damaged) {
+    report->Problem(path + ": its export table cannot be read: it is not " + what);
+    return false;
+  }
+  for (const Expected_Export& each : expected)
+    if (!Has_Export_At(file, path, what, each, listed, report)) return false;
+  report->Line("exports " + listed + ", each at its ordinal");
+  return true;
+}
+
+// As nfcinit_loader.h binds them: each name, and its ordinal to the same code.
+bool Check_Operations(const Pe_File& file, const std::string& path, Check_Report* report) {
+#define NFCINIT_EXPECTED_EXPORT(operation, name, ordinal) {name, ordinal},
+  static const std::vector<Expected_Export> kOperations = {
+      NFCINIT_EXPORTS(NFCINIT_EXPECTED_EXPORT)};
+#undef NFCINIT_EXPECTED_EXPORT
+  return Check_Exports(file, path, "nfcinit.dll", kOperations, "the six operations", report);
+}
+
+Examined Examine_Antenna(const std::string& path, const Loader& loader, Check_Report* report) {
+  Examined examined;
+  const Pe_File file = Read_Pe_File(path);
+  Version_Resource version;
+  if (!Describe(file, path, kAntennaName, false, loader, &version, report)) return examined;
+  examined.usable = Check_Antenna_Exports(file, path, report);
+  if (version.internal_name == NFCINIT_TRACER_INTERNAL_NAME) {
+    examined.tool = Tool::kTracer;
+    report->Line(
+        "the tracing ANTINTERFACE.DLL: it forwards every transfer to the real antenna "
+        "interface and records it");
+  } else if (version.internal_name == NFCINIT_SIMULATED_INTERNAL_NAME ||
+             Find_Export(file, kSimulatedHook) != nullptr) {
+    examined.tool = Tool::kSimulated;
+    report->Line("the simulated module: a development tool that drives no hardware");
+  } else {
+    report->Line(
+        "none of nfcinit's development tools: the module's own antenna interface, or "
+        "another");
+  }
+  return examined;
+}
+
+Antenna_Kind Check_Antenna(const Place& first, const Loader& loader, bool* usable,
+                           Check_Report* report) {
+  Antenna_Kind kind;
+  *usable = false;
+  // Named by NFCINIT_ANTENNA, it is loaded by that path before nfcinit.dll,
+  // and nfcinit.dll's import binds to it wherever Windows would look.
+  const char* named = Set_Variable(NFCINIT_ANTENNA_VARIABLE);
+  const Found antenna = named != nullptr
+                            ? Found{Full_Path(named), "named by " NFCINIT_ANTENNA_VARIABLE}
+                            : Search(kAntennaName, first);
+  report->Part(std::string(kAntennaName) + ": " +
+               (antenna.path.empty() ? std::string("not found") : antenna.path));
+  if (antenna.path.empty()) {
+    report->Problem(std::string(kAntennaName) + " was not found " + Searched(first) +
+                    "; install the antenna interface that comes with the module (to try nfcinit "
+                    "without one, use the simulated one from devtools\\simulated-antenna)");
+    return kind;
+  }
+  const std::string shown_as = antenna.path + " (named by " NFCINIT_ANTENNA_VARIABLE ")";
+  if (named != nullptr) {
+    report->Line("named by " NFCINIT_ANTENNA_VARIABLE
+                 ": loaded by its full path before nfcinit.dll, whose import binds to it");
+    if (!Exists(antenna.path)) {
+      report->Problem(shown_as +
+                      " was not found; give the full path of the module's own ANTINTERFACE.DLL");
+      return kind;
+    }
+  } else {
+    report->Line("found " + antenna.where);
+  }
+  const Examined examined = Examine_Antenna(antenna.path, loader, report);
+  kind.path = antenna.path;
+  kind.simulated = examined.tool == Tool::kSimulated;
+  kind.tracer = examined.tool == Tool::kTracer;
+  *usable = examined.usable;
+  const std::string name = antenna.path.substr(antenna.path.find_last_of("\\/") + 1);
+  if (named != nullptr && lstrcmpiA(name.c_str(), kAntennaName) != 0) {
+    report->Problem(shown_as +
+                    " is not called ANTINTERFACE.DLL, the name nfcinit.dll imports; name the "
+                    "module's own ANTINTERFACE.DLL");
+    *usable = false;
+  }
+  if (kind.tracer) Check_Behind_Tracer(antenna.path, loader, &kind, report);
+  return kind;
+}
+
+void Check_Antenna_Variable(Check_Report* report) {
+  const char* named = Set_Variable(NFCINIT_ANTENNA_VARIABLE);
+  if (named == nullptr)
+    report->Line(NFCINIT_ANTENNA_VARIABLE ": not set");
+  else
+    report->Line(NFCINIT_ANTENNA_VARIABLE ": \"" + std::string(named) +
+                 "\" (the ANTINTERFACE.DLL part above)");
+}
+
+void Check_Load(const std::string& dll_path, const std::string& antenna_path,
+                const std::string& title, const std::string& loaded_as, Check_Report* report) {
+  report->Part(title);
   try {
-    (void)Load_Nfcinit_Library(options.dll_path);
+    (void)Load_Nfcinit_Library(dll_path);
   } catch (const Setup_Error& error) {
     report->Problem(error.what());
     return;
   }
-  report->Line("Windows loads nfcinit.dll and its ANTINTERFACE.DLL; no operation was called");
-  HMODULE antenna = GetModuleHandleA(kAntenna);
+  report->Line("Windows loads nfcinit.dll and its ANTINTERFACE.DLL" + loaded_as +
+               "; no operation was called");
+  HMODULE antenna = GetModuleHandleA(kAntennaName);
   const std::string loaded = antenna != nullptr ? Module_Path(antenna) : std::string();
   if (!loaded.empty() && !Same_File(loaded, antenna_path))
     report->Line("note: Windows took ANTINTERFACE.DLL from " + loaded + ", not from " +
                  antenna_path);
 }
 
+namespace {
+
+// A 64-bit host's folder: nfcinit64.dll is beside nfcinit.exe, or --dll
+// names it (a file of that name, or a 64-bit DLL of another name).
+bool Is_64_Bit_Host(const std::string& named, const Place& first) {
+  if (named.empty()) return Exists(Joined(first.folder, "nfcinit64.dll"));
+  const std::string name = named.substr(named.find_last_of("\\/") + 1);
+  if (lstrcmpiA(name.c_str(), "nfcinit64.dll") == 0) return true;
+  if (lstrcmpiA(name.c_str(), "nfcinit.dll") == 0) return false;
+  const Pe_File file = Read_Pe_File(named);
+  return file.kind == Pe_Kind::kDll && file.machine == kMachineAmd64;
+}
+
 }  // namespace
 
-Antenna_Kind Check_Libraries(const Host_Options& options, Check_Report* report) {
-  Antenna_Kind kind;
+Antenna_Kind Check_Libraries(const Host_Options& options, Check_Host host, Check_Report* report) {
   const std::string exe = Module_Path(nullptr);
   report->Part("nfcinit.exe " NFCINIT_VERSION_STRING ": " + exe);
+  const std::string named = options.dll_path.empty() ? "" : Full_Path(options.dll_path);
+  const Place beside_exe{Folder_Of(exe), "beside nfcinit.exe"};
+  if (host == Check_Host::k64Bit ||
+      (host == Check_Host::kAsFound && Is_64_Bit_Host(named, beside_exe)))
+    return Check_Bridge_Libraries(named, beside_exe, host == Check_Host::kAsFound, report);
 
   // nfcinit.dll: named with --dll, else by the search.
-  Place first{Folder_Of(exe), "beside nfcinit.exe"};
+  Place first = beside_exe;
   std::string dll;
-  if (!options.dll_path.empty()) {
-    dll = Full_Path(options.dll_path);
+  if (!named.empty()) {
+    dll = named;
     report->Part("nfcinit.dll: " + dll);
     report->Line("named with --dll");
     if (!Exists(dll)) report->Problem("--dll: " + dll + " does not exist");
@@ -387,25 +448,13 @@ Antenna_Kind Check_Libraries(const Host_Options& options, Check_Report* report) 
   if (Exists(dll)) {
     const Pe_File file = Read_Pe_File(dll);
     Version_Resource version;
-    usable = Describe(file, dll, "nfcinit.dll", !options.dll_path.empty(), &version, report) &&
+    usable = Describe(file, dll, "nfcinit.dll", !named.empty(), kNfcinitExe, &version, report) &&
              Check_Operations(file, dll, report);
   }
 
   // ANTINTERFACE.DLL, as Windows looks for it on behalf of nfcinit.dll.
-  const Found antenna = Search(kAntenna, first);
-  report->Part(std::string(kAntenna) + ": " +
-               (antenna.path.empty() ? std::string("not found") : antenna.path));
-  if (antenna.path.empty()) {
-    report->Problem(std::string(kAntenna) + " was not found " + Searched(first) +
-                    "; install the antenna interface that comes with the module (to try nfcinit "
-                    "without one, use the simulated one from devtools\\simulated-antenna)");
-    return kind;
-  }
-  report->Line("found " + antenna.where);
-  const Examined examined = Examine_Antenna(antenna.path, report);
-  kind.simulated = examined.tool == Tool::kSimulated;
-  kind.tracer = examined.tool == Tool::kTracer;
-  if (kind.tracer) Check_Behind_Tracer(antenna.path, &kind, report);
-  if (usable && examined.usable) Check_Load(options, antenna.path, report);
+  bool antenna_usable = false;
+  Antenna_Kind kind = Check_Antenna(first, kNfcinitExe, &antenna_usable, report);
+  if (usable && antenna_usable) Check_Load(options.dll_path, kind.path, "loading:", "", report);
   return kind;
 }

@@ -74,8 +74,8 @@ bool Apply_Option(const std::string& word, Command_Line* line, Host_Options* opt
 }
 
 // Options may stand anywhere; what is left are the subcommand's words.
-// decode's own --command and --reply, run's --from-trace and trace stats'
-// --gap stay among the words.
+// decode's own --command and --reply, run's --from-trace, trace stats'
+// --gap and check's --32-bit and --64-bit stay among the words.
 Words Take_Options(int argc, char** argv, Host_Options* options, bool* help, bool* version) {
   Command_Line line(argc, argv);
   Words words;
@@ -83,7 +83,8 @@ Words Take_Options(int argc, char** argv, Host_Options* options, bool* help, boo
   while (!line.Done()) {
     const std::string word = line.Next();
     if (options_ended || !Is_Option(word) || word == "--command" || word == "--reply" ||
-        word == "--from-trace" || word == "--gap" || word.compare(0, 6, "--gap=") == 0) {
+        word == "--from-trace" || word == "--gap" || word.compare(0, 6, "--gap=") == 0 ||
+        word == "--32-bit" || word == "--64-bit") {
       words.push_back(word);
     } else if (word == "--") {
       options_ended = true;

@@ -205,23 +205,32 @@ Pe_File Read_Pe_File(const std::string& path) {
   return file;
 }
 
-std::string Dll_Text(std::uint16_t machine) {
+namespace {
+
+// "a 32-bit (x86) DLL", "an ARM program": noun for that machine.
+std::string Image_Text(std::uint16_t machine, const char* noun) {
   switch (machine) {
     case kMachineI386:
-      return "a 32-bit (x86) DLL";
+      return std::string("a 32-bit (x86) ") + noun;
     case kMachineAmd64:
-      return "a 64-bit (x64) DLL";
+      return std::string("a 64-bit (x64) ") + noun;
     case kMachineArm64:
-      return "a 64-bit (ARM64) DLL";
+      return std::string("a 64-bit (ARM64) ") + noun;
     case 0x01C4:
-      return "an ARM DLL";
+      return std::string("an ARM ") + noun;
     default: {
       char text[32];
-      (void)std::snprintf(text, sizeof text, "a DLL for machine 0x%04x", machine);
-      return text;
+      (void)std::snprintf(text, sizeof text, " for machine 0x%04x", machine);
+      return std::string("a ") + noun + text;
     }
   }
 }
+
+}  // namespace
+
+std::string Dll_Text(std::uint16_t machine) { return Image_Text(machine, "DLL"); }
+
+std::string Program_Text(std::uint16_t machine) { return Image_Text(machine, "program"); }
 
 const Pe_Export* Find_Export(const Pe_File& file, const std::string& name) {
   for (const Pe_Export& entry : file.exports)

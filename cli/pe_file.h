@@ -45,6 +45,8 @@ Pe_File Read_Pe_File(const std::string& path);
 // "a 32-bit (x86) DLL", "a 64-bit (x64) DLL", "a 64-bit (ARM64) DLL",
 // "an ARM DLL", "a DLL for machine 0x1234".
 std::string Dll_Text(std::uint16_t machine);
+// The same for a program: "a 32-bit (x86) program".
+std::string Program_Text(std::uint16_t machine);
 
 // The export of that name, or null.
 const Pe_Export* Find_Export(const Pe_File& file, const std::string& name);

@@ -56,12 +56,18 @@ const Subcommand kSubcommands[] = {
      "          anything else as a reply\n"
      "  --command, --reply   read it as told\n",
      "nfcinit decode 08 21 03 11 22 aa bb cc", &Decode_Command, true},
-    {"check", "", "say what would be used, and what keeps it from working",
+    {"check", "[--32-bit|--64-bit]", "say what would be used, and what keeps it from working",
      "  Which nfcinit.dll and ANTINTERFACE.DLL would be loaded and from where,\n"
      "  what each is (32 or 64 bits, version, exports), what stands behind the\n"
-     "  tracing ANTINTERFACE.DLL, and whether NFCINIT_SIM, NFCINIT_REAL_ANTENNA\n"
-     "  and NFCINIT_TRACE_FILE are good.  It calls no operation, so no frame is\n"
-     "  sent.  Exits with 0 when everything is usable, else with 4.\n",
+     "  tracing ANTINTERFACE.DLL, and whether NFCINIT_SIM, NFCINIT_ANTENNA,\n"
+     "  NFCINIT_REAL_ANTENNA and NFCINIT_TRACE_FILE are good.  It calls no\n"
+     "  operation, so no frame is sent.  Exits with 0 when everything is\n"
+     "  usable, else with 4.\n"
+     "  In a 64-bit host's folder (nfcinit64.dll beside nfcinit.exe, or named\n"
+     "  with --dll) it checks nfcinit64.dll, its helper nfcinit-bridge32.exe,\n"
+     "  the nfcinit.dll and ANTINTERFACE.DLL the helper loads, and starts the\n"
+     "  helper to see it answer.\n"
+     "  --32-bit, --64-bit   check the folder as that host's, whatever is there\n",
      "nfcinit check", &Check_Command, false},
     {"trace", "pcapng|stats|redact TRACE ...",
      "convert, measure or redact a recorded trace (sends nothing)",
@@ -183,6 +189,8 @@ Outcome Run_Subcommand(Host& host, const Words& words, bool from_script) {
       const bool gap = word == "--gap" || word.compare(0, 6, "--gap=") == 0;
       if (gap && (words[0] != "trace" || words.size() < 2 || words[1] != "stats"))
         throw Usage_Error("--gap only applies to trace stats");
+      if ((word == "--32-bit" || word == "--64-bit") && words[0] != "check")
+        throw Usage_Error(word + " only applies to check");
     }
     return subcommand->run(host, words);
   }

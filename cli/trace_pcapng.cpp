@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "commands.h"
 #include "decoded_frames.h"
 #include "messages.h"
 #include "nfcinit.h"
@@ -19,19 +20,33 @@ namespace {
 
 // The record header, 28 bytes, big-endian, before the bytes shown:
 //   01                 its version
-//   00                 call: 00 send (Ant_Send), 01 receive (Ant_Recv)
+//   01                 call: 00 send (Ant_Send), 01 receive (Ant_Recv)
 //   02                 shown=: 00 frame, 01 start, 02 length, 03 result,
 //                      04 maximum, 05 none
-//   00                 reserved
+//   83                 a receive: the command it answers, 80 | its code
+//                      (83: DEP_REQ in mode 0); 00 for a send, and when
+//                      unknown (captures of 1.1.0 hold 00 throughout)
 //   00 00 00 11        the record's line in the trace (17)
 //   00 00 54 ac        thread=  (21676)
 //   00 00 00 00        handle=  (0)
 //   00 00 00 ff        maximum= (255; length= for a send)
 //   00 00 01 f4        wait=    (500)
 //   00 00 00 11        result=  (17)
-// A send of "03 21 07" is thus 28 + 3 bytes of data.
+// A send of "03 21 07" is thus 28 + 3 bytes of data.  Byte 3 lets a
+// receive that shows no reply (it failed, say) be filtered by its
+// command, in any capture cut from this one, without the send beside it.
 constexpr unsigned char kRecordVersion = 1;
 enum : std::size_t { kRecordHeader = 28 };
+constexpr unsigned char kAnswersKnown = 0x80;
+
+// What a receive after this send answers, as byte 3 says it: a module
+// replies to the frame sent last.
+unsigned char Answered_By(const Trace_Transfer& send) {
+  if (send.bytes.size() < kFrameHeader) return 0;
+  const Command_Info* info = Find_Command(send.bytes[kFrameGroup], send.bytes[kFrameCode]);
+  if (info == nullptr || info->code >= kAnswersKnown) return 0;
+  return static_cast<unsigned char>(kAnswersKnown | info->code);
+}
 
 void Put_32(std::uint32_t value, std::string* out) {
   const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>((value >> 16) & 0xFF),
@@ -57,14 +72,14 @@ unsigned char Shown_Code(Trace_Shown shown) {
   return 5;
 }
 
-void Packet_Data(const Traced_Transfer& traced, std::string* out) {
+void Packet_Data(const Traced_Transfer& traced, unsigned char answers, std::string* out) {
   const Trace_Transfer& transfer = traced.transfer;
   std::string& data = *out;
   data.clear();
   data.push_back(static_cast<char>(kRecordVersion));
   data.push_back(transfer.call == Trace_Call::kSend ? '\0' : '\1');
   data.push_back(static_cast<char>(Shown_Code(transfer.shown)));
-  data.push_back('\0');
+  data.push_back(static_cast<char>(transfer.call == Trace_Call::kSend ? 0 : answers));
   Put_32(static_cast<std::uint32_t>(traced.line), &data);
   Put_32(static_cast<std::uint32_t>(transfer.thread), &data);
   Put_32(static_cast<std::uint32_t>(transfer.handle), &data);
@@ -151,6 +166,7 @@ class Pcapng_Sink : public Trace_Sink {
     comments_.clear();
     epoch_micros_ = 0;
     interface_written_ = false;
+    answers_ = 0;
     Flush();
   }
 
@@ -183,7 +199,8 @@ class Pcapng_Sink : public Trace_Sink {
     packet.interface = static_cast<std::uint32_t>(sessions_ - 1);
     packet.micros = epoch_micros_ + static_cast<std::uint64_t>(transfer.micros);
     packet.flags = transfer.call == Trace_Call::kSend ? kOutbound : kInbound;
-    Packet_Data(traced, &packet.data);
+    Packet_Data(traced, answers_, &packet.data);
+    if (transfer.call == Trace_Call::kSend) answers_ = Answered_By(transfer);
     packet.original_length = static_cast<std::uint32_t>(kRecordHeader + transfer.bytes.size());
     if (transfer.shown == Trace_Shown::kStart)
       packet.original_length = kRecordHeader + transfer.size;
@@ -250,6 +267,7 @@ class Pcapng_Sink : public Trace_Sink {
   std::vector<std::string> comments_;
   std::uint64_t epoch_micros_ = 0;
   bool interface_written_ = false;
+  unsigned char answers_ = 0;  // of the session's next receive
   std::vector<std::string> indented_;
   std::size_t indented_count_ = 0;
   Pcapng_Packet packet_;

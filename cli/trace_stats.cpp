@@ -181,7 +181,14 @@ std::string Duration_Text(std::uint64_t micros) {
   return std::to_string(micros) + " us";
 }
 
+// As the operations return it, with the reply's byte beside: "34 (0x22)".
 std::string Status_Text(unsigned status) {
+  const unsigned char byte = static_cast<unsigned char>(status);
+  return std::to_string(status) + " (0x" + Hex_Bytes(&byte, 1) + ")";
+}
+
+// The byte alone, "22": the keys of --json's statuses, as 1.1 wrote them.
+std::string Status_Byte(unsigned status) {
   const unsigned char byte = static_cast<unsigned char>(status);
   return Hex_Bytes(&byte, 1);
 }
@@ -262,10 +269,17 @@ void Stats_Sink::Print_Json(const std::string& name) const {
     for (const auto& failure : stats.failures)
       json += std::string(n++ == 0 ? "" : ",") + Json_String(failure.first) + ":" +
               std::to_string(failure.second);
+    // by_status is keyed in decimal, as the operations return a status;
+    // statuses holds the same counts keyed by the byte in hex.
+    json += "},\"by_status\":{";
+    n = 0;
+    for (const auto& status : stats.statuses)
+      json += std::string(n++ == 0 ? "" : ",") + Json_String(std::to_string(status.first)) + ":" +
+              std::to_string(status.second);
     json += "},\"statuses\":{";
     n = 0;
     for (const auto& status : stats.statuses)
-      json += std::string(n++ == 0 ? "" : ",") + Json_String(Status_Text(status.first)) + ":" +
+      json += std::string(n++ == 0 ? "" : ",") + Json_String(Status_Byte(status.first)) + ":" +
               std::to_string(status.second);
     const Latency_Histogram& times = stats.reply_times;
     json += "},\"reply_us\":";

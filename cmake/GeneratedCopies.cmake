@@ -51,7 +51,8 @@ set(NFCINIT_GENERATED_FILES
   "bindings/pascal/Nfcinit.pas:antenna-variable-pascal,x64-exports-pascal,exports-pascal"
   "docs/binding.md:exports-markdown,x64-exports-markdown,exports-vb,imports-markdown"
   "docs/simulated-module.md:settings-markdown,status-markdown"
-  "devtools/wireshark/nfcinit.lua:commands-lua,status-lua")
+  "devtools/wireshark/nfcinit.lua:commands-lua,status-lua"
+  "cli/check_bridge.cpp:x64-exports-cpp")
 set(NFCINIT_UPDATE_COMMAND "cmake --build --preset native --target update-generated")
 
 set(_nfcinit_decorated_name "\\?[A-Za-z_][A-Za-z0-9_]*@@[A-Za-z0-9_@$?]*")
@@ -193,6 +194,21 @@ endfunction()
 # NFCINIT_BRIDGE_ERROR_EXPORT and _ORDINAL).
 function(_nfcinit_block_x64_names_c out_var)
   _nfcinit_names_c("${x64_names}" "${x64_ordinals}" "${x64_c_names}" "${x64_c_ordinals}" text)
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# nfcinit check (cli/check_bridge.cpp): nfcinit64.dll's exports, operations
+# and C functions, as a table of names and ordinals for the 32-bit
+# nfcinit.exe, where nfcinit_loader.h defines only nfcinit.dll's.
+function(_nfcinit_block_x64_exports_cpp out_var)
+  set(text "constexpr Expected_Export kNfcinit64Exports[] = {\n")
+  foreach(name ordinal IN ZIP_LISTS x64_names x64_ordinals)
+    string(APPEND text "    {\"${name}\", ${ordinal}},\n")
+  endforeach()
+  foreach(name ordinal IN ZIP_LISTS x64_c_names x64_c_ordinals)
+    string(APPEND text "    {\"${name}\", ${ordinal}},\n")
+  endforeach()
+  string(APPEND text "};\n")
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 

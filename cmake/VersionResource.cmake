@@ -3,14 +3,19 @@
 # the version in include/nfcinit.h:
 #
 #   nfcinit_version_resource(<target> FILE <file name> TYPE DLL|PROGRAM
-#                            DESCRIPTION <text>)
+#                            DESCRIPTION <text> [VERSION <x.y.z>])
 #     Writes <target>.rc into the current binary folder and adds it to
-#     <target>'s sources.
+#     <target>'s sources.  VERSION (for a test's image of another release)
+#     in place of the project's.
 include_guard(GLOBAL)
 
 function(nfcinit_version_resource target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FILE;TYPE;DESCRIPTION" "")
-  string(REPLACE "." "," NFCINIT_RC_VERSION "${PROJECT_VERSION}.0")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FILE;TYPE;DESCRIPTION;VERSION" "")
+  set(NFCINIT_RC_VERSION_TEXT ${PROJECT_VERSION})
+  if(arg_VERSION)
+    set(NFCINIT_RC_VERSION_TEXT ${arg_VERSION})
+  endif()
+  string(REPLACE "." "," NFCINIT_RC_VERSION "${NFCINIT_RC_VERSION_TEXT}.0")
   if(arg_TYPE STREQUAL "DLL")
     set(NFCINIT_RC_FILE_TYPE 0x2)
   elseif(arg_TYPE STREQUAL "PROGRAM")

@@ -44,6 +44,7 @@ _nfcinit() {
     [[ $subcommand == decode ]] && more="--command --reply"
     [[ $subcommand == run ]] && ((position == 0)) && more="--from-trace"
     [[ $subcommand == trace && ${COMP_WORDS[*]} == *" stats "* ]] && more="--gap"
+    [[ $subcommand == check && ${COMP_WORDS[0]} == *.exe ]] && more="--32-bit --64-bit"
     mapfile -t COMPREPLY < <(compgen -W "$options $more" -- "$current")
     return
   fi

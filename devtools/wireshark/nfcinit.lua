@@ -1,19 +1,30 @@
 -- nfcinit.lua: a Wireshark dissector for the captures `nfcinit trace pcapng`
 -- writes from a trace (docs/trace-format.md, "The pcapng capture").  Each
 -- packet is one record: a 28-byte record header (the call, shown=, the
--- trace line, thread=, handle=, length= or maximum=, wait=, result=) and
--- the bytes the record shows, a command frame or a reply.  Every field is
--- named as `nfcinit decode` names it, filterable as nfcinit.*; the lines
--- decode prints are there too (nfcinit.decoded), word for word.  A frame
--- that does not hold together (a length byte that disagrees with its
--- bytes, a parameter that is neither absent nor present) is marked as
--- malformed, as expert info; nothing in a packet makes the dissector fail.
+-- trace line, thread=, handle=, length= or maximum=, wait=, result=, and
+-- for a receive the command it answers) and the bytes the record shows, a
+-- command frame or a reply.  Every field is named as `nfcinit decode` names
+-- it, filterable as nfcinit.* (README.txt lists them); the lines decode
+-- prints are there too (nfcinit.decoded), word for word.  A frame that does
+-- not hold together (a length byte that disagrees with its bytes, a
+-- parameter that is neither absent nor present) is marked as malformed, as
+-- expert info; nothing in a packet makes the dissector fail.
 --
 --   tshark -X lua_script:nfcinit.lua -r session.pcapng
 --   wireshark -X lua_script:nfcinit.lua session.pcapng
--- or copy it into Wireshark's personal Lua plugins folder (README.md).
+-- or copy it into Wireshark's personal Lua plugins folder (README.txt).
+--
+-- Speed: a capture holds hundreds of thousands of packets, and each call
+-- into Wireshark's Lua API allocates.  So a packet's bytes are read once,
+-- as a Lua string; the tree is built only when something looks at it (the
+-- packet details, a filter, a tap or a column that names an nfcinit field:
+-- TreeItem:referenced), and when it is not shown only with the fields that
+-- are named; otherwise only the columns and the expert notes are made,
+-- from the same decoding.  docs/performance.md has the figures.
 
 local nfcinit = Proto("nfcinit", "nfcinit trace record")
+
+local byte, sub, gsub, concat = string.byte, string.sub, string.gsub, table.concat
 
 -- The tables below are copies of the library's own (protocol/commands.cpp,
 -- protocol/status_codes.cpp), made by `cmake --build --preset native
@@ -46,51 +57,61 @@ local status_meanings = {
 }
 -- generated:end status-lua
 
+-- A reply names its command by the command's code, echoed.
+local echoed = {}
+for key, info in pairs(commands) do echoed[key % 256] = info end
+
 local calls = {[0] = "Ant_Send", [1] = "Ant_Recv"}
 local shown_names = {[0] = "frame", [1] = "start", [2] = "length", [3] = "result",
                      [4] = "maximum", [5] = "none"}
-local record_header = 28
 
-local f = {
-  call = ProtoField.uint8("nfcinit.record.call", "Call", base.DEC, calls),
-  shown = ProtoField.uint8("nfcinit.record.shown", "shown=", base.DEC, shown_names),
-  line = ProtoField.uint32("nfcinit.record.line", "Trace line", base.DEC),
-  thread = ProtoField.uint32("nfcinit.record.thread", "thread=", base.DEC),
-  handle = ProtoField.int32("nfcinit.record.handle", "handle=", base.DEC),
-  size_length = ProtoField.uint32("nfcinit.record.length", "length=", base.DEC),
-  size_maximum = ProtoField.uint32("nfcinit.record.maximum", "maximum=", base.DEC),
-  wait = ProtoField.int32("nfcinit.record.wait", "wait=", base.DEC),
-  result = ProtoField.int32("nfcinit.record.result", "result=", base.DEC),
+-- The fields, in the order README.txt describes them.
+local f = {}
+local fields = {}
+local function field(key, proto_field)
+  f[key] = proto_field
+  fields[#fields + 1] = proto_field
+end
+field("call", ProtoField.uint8("nfcinit.record.call", "Call", base.DEC, calls))
+field("shown", ProtoField.uint8("nfcinit.record.shown", "shown=", base.DEC, shown_names))
+field("answers", ProtoField.string("nfcinit.record.answers", "Answers"))
+field("line", ProtoField.uint32("nfcinit.record.line", "Trace line", base.DEC))
+field("thread", ProtoField.uint32("nfcinit.record.thread", "thread=", base.DEC))
+field("handle", ProtoField.int32("nfcinit.record.handle", "handle=", base.DEC))
+field("size_length", ProtoField.uint32("nfcinit.record.length", "length=", base.DEC))
+field("size_maximum", ProtoField.uint32("nfcinit.record.maximum", "maximum=", base.DEC))
+field("wait", ProtoField.int32("nfcinit.record.wait", "wait=", base.DEC))
+field("result", ProtoField.int32("nfcinit.record.result", "result=", base.DEC))
 
-  command = ProtoField.string("nfcinit.command", "Command"),
-  length = ProtoField.uint8("nfcinit.length", "Length", base.DEC),
-  group = ProtoField.uint8("nfcinit.group", "Group", base.HEX),
-  code = ProtoField.uint8("nfcinit.code", "Code", base.HEX),
-  mode = ProtoField.string("nfcinit.mode", "Mode"),
-  p1 = ProtoField.uint8("nfcinit.p1", "p1", base.HEX),
-  p2 = ProtoField.uint8("nfcinit.p2", "p2", base.HEX),
-  p3_p4 = ProtoField.uint8("nfcinit.p3_p4", "p3/p4", base.HEX),
-  p5 = ProtoField.uint8("nfcinit.p5", "p5", base.HEX),
-  p6 = ProtoField.uint8("nfcinit.p6", "p6", base.HEX, nil, 0x0F),
-  p7 = ProtoField.uint8("nfcinit.p7", "p7", base.HEX, nil, 0xF0),
-  p8 = ProtoField.uint8("nfcinit.p8", "p8", base.HEX, nil, 0x0F),
-  data_length = ProtoField.uint32("nfcinit.data_length", "Data length", base.DEC),
-  data = ProtoField.bytes("nfcinit.data", "Data", base.SPACE),
-  extra = ProtoField.bytes("nfcinit.extra", "Extra data", base.SPACE),
+field("command", ProtoField.string("nfcinit.command", "Command"))
+field("length", ProtoField.uint8("nfcinit.length", "Length", base.DEC))
+field("group", ProtoField.uint8("nfcinit.group", "Group", base.HEX))
+field("code", ProtoField.uint8("nfcinit.code", "Code", base.HEX))
+field("mode", ProtoField.string("nfcinit.mode", "Mode"))
+field("p1", ProtoField.uint8("nfcinit.p1", "p1", base.HEX))
+field("p2", ProtoField.uint8("nfcinit.p2", "p2", base.HEX))
+field("p3_p4", ProtoField.uint8("nfcinit.p3_p4", "p3/p4", base.HEX))
+field("p5", ProtoField.uint8("nfcinit.p5", "p5", base.HEX))
+field("p6", ProtoField.uint8("nfcinit.p6", "p6", base.HEX, nil, 0x0F))
+field("p7", ProtoField.uint8("nfcinit.p7", "p7", base.HEX, nil, 0xF0))
+field("p8", ProtoField.uint8("nfcinit.p8", "p8", base.HEX, nil, 0x0F))
+field("data_length", ProtoField.uint32("nfcinit.data_length", "Data length", base.DEC))
+field("data", ProtoField.bytes("nfcinit.data", "Data", base.SPACE))
+field("extra", ProtoField.bytes("nfcinit.extra", "Extra data", base.SPACE))
 
-  echo = ProtoField.uint8("nfcinit.echo", "Echo", base.HEX),
-  status = ProtoField.uint8("nfcinit.status", "Status", base.HEX),
-  meaning = ProtoField.string("nfcinit.status.meaning", "Status meaning (simulated module)"),
-  target = ProtoField.uint8("nfcinit.target", "Target", base.DEC),
-  state = ProtoField.string("nfcinit.state", "State"),
-  identifier_length = ProtoField.uint8("nfcinit.identifier_length", "Identifier length", base.DEC),
-  identifier = ProtoField.bytes("nfcinit.identifier", "Identifier", base.SPACE),
-  found_with = ProtoField.bytes("nfcinit.found_with", "Found with", base.SPACE),
+field("echo", ProtoField.uint8("nfcinit.echo", "Echo", base.HEX))
+-- In decimal, as the operations return it, the byte's hex beside it.
+field("status", ProtoField.uint8("nfcinit.status", "Status", base.DEC_HEX))
+field("meaning", ProtoField.string("nfcinit.status.meaning", "Status meaning (simulated module)"))
+field("target", ProtoField.uint8("nfcinit.target", "Target", base.DEC))
+field("state", ProtoField.string("nfcinit.state", "State"))
+field("identifier_length", ProtoField.uint8("nfcinit.identifier_length", "Identifier length",
+                                            base.DEC))
+field("identifier", ProtoField.bytes("nfcinit.identifier", "Identifier", base.SPACE))
+field("found_with", ProtoField.bytes("nfcinit.found_with", "Found with", base.SPACE))
 
-  decoded = ProtoField.string("nfcinit.decoded", "Decoded"),
-}
-nfcinit.fields = {}
-for _, field in pairs(f) do table.insert(nfcinit.fields, field) end
+field("decoded", ProtoField.string("nfcinit.decoded", "Decoded"))
+nfcinit.fields = fields
 
 local expert_malformed = ProtoExpert.new("nfcinit.malformed", "Malformed frame",
                                          expert.group.MALFORMED, expert.severity.ERROR)
@@ -100,207 +121,316 @@ local expert_status = ProtoExpert.new("nfcinit.status_other", "The module's stat
                                       expert.group.RESPONSE_CODE, expert.severity.NOTE)
 nfcinit.experts = {expert_malformed, expert_failed, expert_status}
 
--- What decode writes, from the frame's bytes (a Lua array from 0).
+-- The record header (docs/trace-format.md), 28 bytes, big-endian: where
+-- each field lies, from 0.  Bytes 16-19 are length= of a send and maximum=
+-- of a receive; byte 3, of a receive, the code of the command it answers
+-- with bit 7 set (0 when unknown, and in captures of nfcinit 1.1.0).
+local record_header = 28
+local record_layout = {
+  {at = 1, size = 1, field = f.call},
+  {at = 2, size = 1, field = f.shown},
+  {at = 3, size = 1, field = f.answers, named = true},  -- added with the command's name
+  {at = 4, size = 4, field = f.line},
+  {at = 8, size = 4, field = f.thread},
+  {at = 12, size = 4, field = f.handle},
+  {at = 16, size = 4, field = f.size_maximum, send = f.size_length},
+  {at = 20, size = 4, field = f.wait},
+  {at = 24, size = 4, field = f.result},
+}
+local function offset_of(field)
+  for _, entry in ipairs(record_layout) do
+    if entry.field == field then return entry.at end
+  end
+end
+local header_answers = offset_of(f.answers)
+local header_size = offset_of(f.size_maximum)
+local header_result = offset_of(f.result)
+local answers_known = 0x80
 
-local function hex(value) return string.format("%02x", value) end
-
-local function hex_run(bytes, from, to)
-  local parts = {}
-  for i = from, to do parts[#parts + 1] = hex(bytes[i]) end
-  return table.concat(parts, " ")
+-- The unsigned and two's complement big-endian numbers at raw[at], from 0.
+local function u32(raw, at)
+  local b1, b2, b3, b4 = byte(raw, at + 1, at + 4)
+  return ((b1 * 256 + b2) * 256 + b3) * 256 + b4
+end
+local function s32(raw, at)
+  local value = u32(raw, at)
+  return value >= 0x80000000 and value - 0x100000000 or value
 end
 
-local function nibble(value) return string.format("%x", value % 16) end
+-- What decode writes, from a frame's bytes (a Lua string; offsets from 0).
+-- The decoders build decode's lines past the first only when asked to
+-- (detail): without a tree, the Info column needs the first alone, and
+-- the malformed note, which needs them all, is rare.
 
-local function data_text(bytes, size, from)
+local hex = {}         -- hex[value]: "0a"
+local hex_spaced = {}  -- hex_spaced["\10"]: "0a "
+local decimal = {}     -- decimal[value]: "10", without a call to format
+local digit = {}       -- digit[value]: "a", a nibble
+for value = 0, 255 do
+  hex[value] = string.format("%02x", value)
+  hex_spaced[string.char(value)] = hex[value] .. " "
+  decimal[value] = string.format("%d", value)
+  if value < 16 then digit[value] = string.format("%x", value) end
+end
+
+local function high(value) return (value - value % 16) / 16 end
+
+-- Bytes from to to (inclusive) as decode shows them: "aa bb cc".
+local function hex_run(frame, from, to)
+  if to < from then return "" end
+  local spaced = gsub(sub(frame, from + 1, to + 1), ".", hex_spaced)
+  return sub(spaced, 1, -2)
+end
+
+local function data_text(frame, size, from)
   if from >= size then return "no data" end
-  return "data (" .. (size - from) .. "): " .. hex_run(bytes, from, size - 1)
+  return "data (" .. (size - from) .. "): " .. hex_run(frame, from, size - 1)
 end
 
-local function header_fields(bytes, size)
-  local text = "length " .. bytes[0]
-  if size > 1 then text = text .. ", group " .. hex(bytes[1]) end
-  if size > 2 then text = text .. ", code " .. hex(bytes[2]) end
-  return text
+local function header_fields(length, group, code, size)
+  if size > 2 then
+    return "length " .. decimal[length] .. ", group " .. hex[group] .. ", code " .. hex[code]
+  end
+  if size > 1 then return "length " .. decimal[length] .. ", group " .. hex[group] end
+  return "length " .. decimal[length]
 end
 
--- The length byte against the bytes there: a line for decode, and a
--- mark for Wireshark.
-local function length_mismatch(bytes, size)
-  if bytes[0] == size then return nil end
-  return "length byte says " .. bytes[0] .. " but there " ..
+-- decode's line for a length byte that disagrees with the bytes there.
+local function length_mismatch(length, size)
+  return "length byte says " .. decimal[length] .. " but there " ..
          (size == 1 and "is 1 byte" or ("are " .. size .. " bytes"))
 end
 
-local function optional_field(value)
-  if value == 0 then return "absent", true end
-  if math.floor(value / 16) == 1 then return "present, " .. nibble(value), true end
-  return hex(value) .. " (malformed: presence nibble " .. nibble(math.floor(value / 16)) .. ")", false
+-- A presence/value nibble pair: whether it is one, and decode's words.
+local function optional_sound(value) return value == 0 or high(value) == 1 end
+local function optional_text(value)
+  if value == 0 then return "absent" end
+  if high(value) == 1 then return "present, " .. digit[value % 16] end
+  return hex[value] .. " (malformed: presence nibble " .. digit[high(value)] .. ")"
 end
 
-local function command_info(bytes, size)
-  if size < 3 then return nil end
-  return commands[bytes[1] * 256 + bytes[2]]
+-- Whether the packet being dissected shows its tree (the packet details,
+-- tshark -V or -T fields).  If not, a filter, a tap or a column wants a
+-- few fields, and only those are added: each add costs more than asking.
+local shown = false
+
+-- Adds field over range(at, size) to tree, with value if it is not the
+-- bytes' own; nil when nobody wants it.
+local function add(tree, field, range, at, size, value)
+  if not shown and not tree:referenced(field) then return nil end
+  if value == nil then return tree:add(field, range(at, size)) end
+  return tree:add(field, range(at, size), value)
 end
 
-local function echoed_info(echo)
-  for key, info in pairs(commands) do
-    if key % 256 == echo then return info end
+-- The parameters of a command, each kind: whether they hold together,
+-- decode's line (when detail) and their fields (when tree).
+local function p1_p2(frame, detail, tree, range)
+  if tree then
+    add(tree, f.p1, range, 3, 1)
+    add(tree, f.p2, range, 4, 1)
   end
-  return nil
+  if not detail then return true end
+  local p1, p2 = byte(frame, 4, 5)
+  return true, "p1 " .. hex[p1] .. ", p2 " .. hex[p2]
 end
 
-local target_states = {[1] = "active", [2] = "deselected", [3] = "woken"}
+local function find_target_parameters(frame, detail, tree, range)
+  local p1, b4, b5, p5, b7, b8 = byte(frame, 4, 9)
+  local sound = optional_sound(b4) and optional_sound(b5) and b8 < 16
+  if tree then
+    add(tree, f.p1, range, 3, 1)
+    local p2 = add(tree, f.p2, range, 4, 1)
+    if p2 then p2:append_text(" (" .. optional_text(b4) .. ")") end
+    local p3_p4 = add(tree, f.p3_p4, range, 5, 1)
+    if p3_p4 then p3_p4:append_text(" (" .. optional_text(b5) .. ")") end
+    add(tree, f.p5, range, 6, 1)
+    add(tree, f.p6, range, 7, 1)
+    add(tree, f.p7, range, 7, 1)
+    add(tree, f.p8, range, 8, 1)
+  end
+  if not detail then return sound end
+  local line = "p1 " .. hex[p1] .. ", p2 " .. optional_text(b4) .. ", p3/p4 " ..
+               optional_text(b5) .. ", p5 " .. hex[p5] .. ", p6 " .. digit[b7 % 16] .. ", p7 " ..
+               digit[high(b7)] .. ", p8 " .. digit[b8 % 16]
+  if b8 >= 16 then line = line .. " (malformed: high nibble " .. digit[high(b8)] .. ")" end
+  return sound, line
+end
 
--- The dissection of one frame: adds each field to tree, returns decode's
--- lines and whether the frame holds together.
-local function dissect_command(range, bytes, size, tree)
+-- What follows a command's three header bytes, by command: its
+-- parameters, and where its data starts (none: no data).
+local command_bodies = {
+  Find_Target = {parameters = find_target_parameters, data = 9},
+  DEP_REQ = {parameters = p1_p2, data = 5},
+  RLS_REQ = {parameters = p1_p2},
+}
+
+-- A command frame: decode's lines (the first alone unless detail) and
+-- whether the frame holds together; adds its fields to tree, if any.
+local function decode_command(frame, size, detail, tree, range)
   if size == 0 then return {"empty frame"}, false end
-  local lines = {}
-  local sound = true
-  local info = command_info(bytes, size)
-  tree:add(f.length, range(0, 1))
-  if size > 1 then tree:add(f.group, range(1, 1)) end
-  if size > 2 then tree:add(f.code, range(2, 1)) end
-  local mismatch = length_mismatch(bytes, size)
+  local length, group, code = byte(frame, 1, 3)
+  local info = size > 2 and commands[group * 256 + code] or nil
+  if tree then
+    add(tree, f.length, range, 0, 1)
+    if size > 1 then add(tree, f.group, range, 1, 1) end
+    if size > 2 then add(tree, f.code, range, 2, 1) end
+  end
   if info == nil then
-    lines[1] = (size < 3 and "too short for a command: " or "unknown command: ") ..
-               header_fields(bytes, size)
-    if mismatch then lines[#lines + 1] = mismatch end
+    local lines = {(size < 3 and "too short for a command: " or "unknown command: ") ..
+                   header_fields(length, group, code, size)}
+    if detail and length ~= size then lines[2] = length_mismatch(length, size) end
     return lines, false
   end
-  tree:add(f.command, range(1, 2), info.name)
-  local first = info.name .. ": " .. header_fields(bytes, size)
-  if info.name == "DEP_REQ" then
-    local mode = bytes[2] == 0x03 and "0" or "other than 0"
+  local name = info.name
+  if tree then add(tree, f.command, range, 1, 2, name) end
+  local first = name .. ": " .. header_fields(length, group, code, size)
+  if name == "DEP_REQ" then
+    local mode = code == 0x03 and "0" or "other than 0"
     first = first .. " (mode " .. mode .. ")"
-    tree:add(f.mode, range(2, 1), mode)
+    if tree then add(tree, f.mode, range, 2, 1, mode) end
   end
-  lines[1] = first
-  if mismatch then
-    lines[#lines + 1] = mismatch
+  local lines = {first}
+  local sound = length == size
+  if detail and not sound then lines[2] = length_mismatch(length, size) end
+  local min, max = info.min, info.max
+  if size < min or size > max then
     sound = false
-  end
-  if size < info.min or size > info.max then
-    local sizes = info.min == info.max and ("exactly " .. info.min) or (info.min .. " to " .. info.max)
-    lines[#lines + 1] = size .. " bytes; " .. info.name .. " takes " .. sizes
-    sound = false
-    if size < info.min then return lines, sound end
-  end
-  if info.name == "Find_Target" then
-    local p2, p2_sound = optional_field(bytes[4])
-    local p3, p3_sound = optional_field(bytes[5])
-    local fields = "p1 " .. hex(bytes[3]) .. ", p2 " .. p2 .. ", p3/p4 " .. p3 .. ", p5 " ..
-                   hex(bytes[6]) .. ", p6 " .. nibble(bytes[7]) .. ", p7 " ..
-                   nibble(math.floor(bytes[7] / 16)) .. ", p8 " .. nibble(bytes[8])
-    if math.floor(bytes[8] / 16) ~= 0 then
-      fields = fields .. " (malformed: high nibble " .. nibble(math.floor(bytes[8] / 16)) .. ")"
-      sound = false
+    if detail then
+      local sizes = min == max and ("exactly " .. min) or (min .. " to " .. max)
+      lines[#lines + 1] = size .. " bytes; " .. name .. " takes " .. sizes
     end
-    sound = sound and p2_sound and p3_sound
-    tree:add(f.p1, range(3, 1))
-    tree:add(f.p2, range(4, 1)):append_text(" (" .. p2 .. ")")
-    tree:add(f.p3_p4, range(5, 1)):append_text(" (" .. p3 .. ")")
-    tree:add(f.p5, range(6, 1))
-    tree:add(f.p6, range(7, 1))
-    tree:add(f.p7, range(7, 1))
-    tree:add(f.p8, range(8, 1))
-    lines[#lines + 1] = fields
-    lines[#lines + 1] = data_text(bytes, size, 9)
-    tree:add(f.data_length, range(0, 1), math.max(size - 9, 0))
-    if size > 9 then tree:add(f.data, range(9, size - 9)) end
-  elseif info.name == "DEP_REQ" then
-    lines[#lines + 1] = "p1 " .. hex(bytes[3]) .. ", p2 " .. hex(bytes[4])
-    lines[#lines + 1] = data_text(bytes, size, 5)
-    tree:add(f.p1, range(3, 1))
-    tree:add(f.p2, range(4, 1))
-    tree:add(f.data_length, range(0, 1), math.max(size - 5, 0))
-    if size > 5 then tree:add(f.data, range(5, size - 5)) end
-  elseif info.name == "RLS_REQ" then
-    lines[#lines + 1] = "p1 " .. hex(bytes[3]) .. ", p2 " .. hex(bytes[4])
-    tree:add(f.p1, range(3, 1))
-    tree:add(f.p2, range(4, 1))
+    if size < min then return lines, sound end
   end
-  if size > info.max and info.min == info.max then
-    lines[#lines + 1] = "extra " .. data_text(bytes, size, info.max)
-    tree:add(f.extra, range(info.max, size - info.max))
+  local body = command_bodies[name]
+  if body then
+    local fine, line = body.parameters(frame, detail, tree, range)
+    sound = sound and fine
+    lines[#lines + 1] = line
+    local data = body.data
+    if data then
+      if detail then lines[#lines + 1] = data_text(frame, size, data) end
+      if tree then
+        add(tree, f.data_length, range, 0, 1, size - data)
+        if size > data then add(tree, f.data, range, data, size - data) end
+      end
+    end
+  end
+  if size > max and min == max then
+    if detail then lines[#lines + 1] = "extra " .. data_text(frame, size, max) end
+    if tree then add(tree, f.extra, range, max, size - max) end
   end
   return lines, sound
 end
 
-local function dissect_reply(range, bytes, size, tree)
+local target_states = {[1] = "active", [2] = "deselected", [3] = "woken"}
+
+-- What follows the status of a successful reply, by the command it
+-- answers, in the simulator's format: adds its lines (to lines, if any)
+-- and its fields (to tree, if any); false when the bytes are not in that
+-- format.
+local reply_bodies = {
+  Find_Target = function(frame, size, lines, tree, range)
+    local target, id_length = byte(frame, 4, 5)
+    if size < 5 or size ~= 5 + id_length then return false end
+    if lines then
+      lines[#lines + 1] = "found target " .. decimal[target] .. ", identifier (" ..
+                          decimal[id_length] .. "): " .. hex_run(frame, 5, size - 1)
+    end
+    if tree then
+      add(tree, f.target, range, 3, 1)
+      add(tree, f.identifier_length, range, 4, 1)
+      if id_length > 0 then add(tree, f.identifier, range, 5, id_length) end
+    end
+    return true
+  end,
+  Target = function(frame, size, lines, tree, range)
+    if size < 6 then return false end
+    local target, state_byte, id_length = byte(frame, 4, 6)
+    local at = 6 + id_length + 6
+    if size < at + 1 or size ~= at + 1 + byte(frame, at + 1) then return false end
+    local state = target_states[state_byte] or ("state " .. hex[state_byte] .. " (unknown)")
+    if lines then
+      lines[#lines + 1] = "target " .. decimal[target] .. ", " .. state .. ", identifier (" ..
+                          decimal[id_length] .. "): " .. hex_run(frame, 6, 5 + id_length)
+      lines[#lines + 1] = "found with " .. hex_run(frame, 6 + id_length, at - 1) .. ", " ..
+                          data_text(frame, size, at + 1)
+    end
+    if tree then
+      add(tree, f.target, range, 3, 1)
+      add(tree, f.state, range, 4, 1, state)
+      add(tree, f.identifier_length, range, 5, 1)
+      if id_length > 0 then add(tree, f.identifier, range, 6, id_length) end
+      add(tree, f.found_with, range, 6 + id_length, 6)
+      add(tree, f.data_length, range, at, 1)
+      if size > at + 1 then add(tree, f.data, range, at + 1, size - at - 1) end
+    end
+    return true
+  end,
+  DEP_REQ = function(frame, size, lines, tree, range)
+    if lines then lines[#lines + 1] = data_text(frame, size, 3) end
+    if tree then
+      add(tree, f.data_length, range, 0, 1, size - 3)
+      add(tree, f.data, range, 3, size - 3)
+    end
+    return true
+  end,
+}
+
+-- A reply: as decode_command, then the line for the Info column, whose
+-- status is in decimal as the operations return it, and the note for a
+-- status other than success with the item it belongs to (if any).
+local function decode_reply(frame, size, detail, tree, range)
   if size == 0 then return {"empty reply"}, false end
-  local lines = {}
-  local info = size > 1 and echoed_info(bytes[1]) or nil
-  local answered = "reply"
-  tree:add(f.length, range(0, 1))
-  if size > 1 then tree:add(f.echo, range(1, 1)) end
-  if info then
-    answered = answered .. " to " .. info.name
-    tree:add(f.command, range(1, 1), info.name)
-  elseif size > 1 then
-    answered = answered .. (bytes[1] == 0xff and " to a frame naming no command" or
-                            (" echoing " .. hex(bytes[1]) .. " (no such command)"))
+  local length, echo, status = byte(frame, 1, 3)
+  local info = size > 1 and echoed[echo] or nil
+  if tree then
+    add(tree, f.length, range, 0, 1)
+    if size > 1 then add(tree, f.echo, range, 1, 1) end
   end
-  local first = answered .. ": length " .. bytes[0]
-  local mismatch = length_mismatch(bytes, size)
-  if size < 3 or bytes[0] < 3 then
-    lines[1] = first .. ", too short to carry a status"
-    if mismatch then lines[#lines + 1] = mismatch end
+  local answered = "reply"
+  if info then
+    answered = "reply to " .. info.name
+    if tree then add(tree, f.command, range, 1, 1, info.name) end
+  elseif size > 1 then
+    answered = echo == 0xff and "reply to a frame naming no command" or
+               ("reply echoing " .. hex[echo] .. " (no such command)")
+  end
+  local first = answered .. ": length " .. decimal[length]
+  if size < 3 or length < 3 then
+    local lines = {first .. ", too short to carry a status"}
+    if detail and length ~= size then lines[2] = length_mismatch(length, size) end
     return lines, false
   end
-  local status = bytes[2]
-  local status_text = "status " .. hex(status) .. " (" .. status .. ")"
-  local status_item = tree:add(f.status, range(2, 1))
   local meaning = status_meanings[status]
-  if meaning then
-    status_text = status_text .. ": " .. meaning
-    tree:add(f.meaning, range(2, 1), meaning)
-    status_item:append_text(" (" .. status .. "): " .. meaning .. ", in the simulated module")
-  end
-  if status ~= 0 then status_item:add_proto_expert_info(expert_status, status_text) end
-  lines[1] = first .. ", " .. status_text
-  if mismatch then lines[#lines + 1] = mismatch end
-  if size == 3 then return lines, mismatch == nil end
-  local described = false
-  if status == 0 and info then
-    if info.name == "Find_Target" and size >= 5 and size == 5 + bytes[4] then
-      lines[#lines + 1] = "found target " .. bytes[3] .. ", identifier (" .. bytes[4] .. "): " ..
-                          hex_run(bytes, 5, size - 1)
-      tree:add(f.target, range(3, 1))
-      tree:add(f.identifier_length, range(4, 1))
-      if bytes[4] > 0 then tree:add(f.identifier, range(5, bytes[4])) end
-      described = true
-    elseif info.name == "Target" and size >= 6 then
-      local id_length = bytes[5]
-      local at = 6 + id_length + 6
-      if size >= at + 1 and size == at + 1 + bytes[at] then
-        local state = target_states[bytes[4]] or ("state " .. hex(bytes[4]) .. " (unknown)")
-        lines[#lines + 1] = "target " .. bytes[3] .. ", " .. state .. ", identifier (" ..
-                            id_length .. "): " .. hex_run(bytes, 6, 5 + id_length)
-        lines[#lines + 1] = "found with " .. hex_run(bytes, 6 + id_length, at - 1) .. ", " ..
-                            data_text(bytes, size, at + 1)
-        tree:add(f.target, range(3, 1))
-        tree:add(f.state, range(4, 1), state)
-        tree:add(f.identifier_length, range(5, 1))
-        if id_length > 0 then tree:add(f.identifier, range(6, id_length)) end
-        tree:add(f.found_with, range(6 + id_length, 6))
-        tree:add(f.data_length, range(at, 1))
-        if bytes[at] > 0 then tree:add(f.data, range(at + 1, bytes[at])) end
-        described = true
-      end
-    elseif info.name == "DEP_REQ" then
-      lines[#lines + 1] = data_text(bytes, size, 3)
-      tree:add(f.data_length, range(0, 1), size - 3)
-      tree:add(f.data, range(3, size - 3))
-      described = true
+  local shown_status = "status " .. decimal[status] .. " (0x" .. hex[status] .. ")"
+  if meaning then shown_status = shown_status .. ": " .. meaning end
+  local status_item
+  if tree then
+    status_item = add(tree, f.status, range, 2, 1)
+    if meaning then
+      add(tree, f.meaning, range, 2, 1, meaning)
+      if status_item then status_item:append_text(": " .. meaning .. ", in the simulated module") end
     end
   end
-  if not described then
-    lines[#lines + 1] = data_text(bytes, size, 3) .. " (not in the simulator's format)"
-    tree:add(f.data, range(3, size - 3))
+  local note = status ~= 0 and shown_status or nil
+  local summary = first .. ", " .. shown_status
+  local sound = length == size
+  local lines
+  if detail then
+    local decoded_status = "status " .. hex[status] .. " (" .. decimal[status] .. ")"
+    lines = {first .. ", " .. (meaning and (decoded_status .. ": " .. meaning) or decoded_status)}
+    if not sound then lines[2] = length_mismatch(length, size) end
   end
-  return lines, mismatch == nil
+  if size > 3 and (lines or tree) then
+    local body = status == 0 and info and reply_bodies[info.name]
+    if not (body and body(frame, size, lines, tree, range)) then
+      if lines then
+        lines[#lines + 1] = data_text(frame, size, 3) .. " (not in the simulator's format)"
+      end
+      if tree then add(tree, f.data, range, 3, size - 3) end
+    end
+  end
+  return lines or {}, sound, summary, note, status_item
 end
 
 -- Why a transfer failed, as `trace pcapng` comments it; nil when it did not.
@@ -314,66 +444,97 @@ local function failure(call, size, result)
   return nil
 end
 
+local this_dissector  -- for TreeItem:referenced, once registered
+
+-- One packet; returns the bytes it took (all of them).
 local function dissect_record(buffer, pinfo, tree)
-  pinfo.cols.protocol = "nfcinit"
-  local root = tree:add(nfcinit, buffer())
-  if buffer:len() < record_header then
+  local cols = pinfo.cols
+  cols.protocol = "nfcinit"
+  -- Whether anyone looks at the tree: the packet details, a filter, a tap.
+  local full = tree:referenced(this_dissector)
+  shown = full and tree.visible
+  local root = full and tree:add(nfcinit, buffer()) or tree
+  local raw = buffer:raw()
+  local length = #raw
+  if length < record_header then
     root:add_proto_expert_info(expert_malformed, "a record header is " .. record_header ..
-                               " bytes; this packet has " .. buffer:len())
-    pinfo.cols.info = "malformed record"
-    return
+                               " bytes; this packet has " .. length)
+    cols.info = "malformed record"
+    return length
   end
-  local version = buffer(0, 1):uint()
-  local call = buffer(1, 1):uint()
-  local size = buffer(16, 4):uint()
-  local result = buffer(24, 4):int()
-  local record = root:add(nfcinit, buffer(0, record_header), "Record")
-  record:add(f.call, buffer(1, 1))
-  record:add(f.shown, buffer(2, 1))
-  record:add(f.line, buffer(4, 4))
-  record:add(f.thread, buffer(8, 4))
-  record:add(f.handle, buffer(12, 4))
-  record:add(call == 0 and f.size_length or f.size_maximum, buffer(16, 4))
-  record:add(f.wait, buffer(20, 4))
-  local result_item = record:add(f.result, buffer(24, 4))
+  local version, call, _, answers = byte(raw, 1, header_answers + 1)
+  local size = u32(raw, header_size)
+  local result = s32(raw, header_result)
   local failed = failure(call, size, result)
-  if failed then result_item:add_proto_expert_info(expert_failed, failed) end
+  local answered = call == 1 and answers >= answers_known and echoed[answers - answers_known]
+  local record, result_item
+  if full then
+    record = shown and root:add(nfcinit, buffer(0, record_header), "Record") or root
+    for _, entry in ipairs(record_layout) do
+      if not entry.named then
+        local item = add(record, call == 0 and entry.send or entry.field, buffer, entry.at,
+                         entry.size)
+        if entry.field == f.result then result_item = item end
+      elseif answered then
+        add(record, entry.field, buffer, entry.at, entry.size, answered.name)
+      end
+    end
+  end
+  if failed then (result_item or root):add_proto_expert_info(expert_failed, failed) end
   if version ~= 1 or calls[call] == nil then
-    record:add_proto_expert_info(expert_malformed, "record header version " .. version ..
-                                 ", call " .. call .. ": not one trace pcapng writes")
-    pinfo.cols.info = "malformed record"
-    return
+    (record or root):add_proto_expert_info(expert_malformed, "record header version " .. version ..
+                                           ", call " .. call .. ": not one trace pcapng writes")
+    cols.info = "malformed record"
+    return length
   end
 
   -- The host hands frames to the module and takes its replies.
-  pinfo.cols.src = call == 0 and "host" or "module"
-  pinfo.cols.dst = call == 0 and "module" or "host"
-  local count = buffer:len() - record_header
-  local info = calls[call] or "record"
+  local sending = call == 0
+  cols.src = sending and "host" or "module"
+  cols.dst = sending and "module" or "host"
+  local count = length - record_header
+  local prefix = calls[call]
   if count == 0 then
-    pinfo.cols.info = info .. (failed and (": " .. failed) or ": no bytes shown")
-    return
+    -- No reply to name its command: the one the receive answers does.
+    if answered then
+      prefix = prefix .. " answering " .. answered.name
+      if full then
+        local item = add(root, f.command, buffer, header_answers, 1, answered.name)
+        if item then item:append_text(" (the command this receive answers)") end
+      end
+    end
+    cols.info = prefix .. (failed and (": " .. failed) or ": no bytes shown")
+    return length
   end
-  local range = buffer(record_header, count)
-  local bytes = {}
-  for i = 0, count - 1 do bytes[i] = range(i, 1):uint() end
-  local frame = root:add(nfcinit, range, call == 0 and "Command" or "Reply")
-  local lines, sound = (call == 0 and dissect_command or dissect_reply)(range, bytes, count, frame)
-  local decoded = frame:add(nfcinit, range, "As nfcinit decode shows it")
-  for _, line in ipairs(lines) do decoded:add(f.decoded, range, line) end
+  local frame = sub(raw, record_header + 1)
+  local decode = sending and decode_command or decode_reply
+  local range, frame_tree
+  if full then
+    range = buffer(record_header, count)
+    frame_tree = shown and root:add(nfcinit, range, sending and "Command" or "Reply") or root
+  end
+  local detail = full and (shown or root:referenced(f.decoded))
+  local lines, sound, summary, note, note_item = decode(frame, count, detail, frame_tree, range)
+  if note then (note_item or frame_tree or root):add_proto_expert_info(expert_status, note) end
+  if detail then
+    local decoded = shown and frame_tree:add(nfcinit, range, "As nfcinit decode shows it") or root
+    for i = 1, #lines do decoded:add(f.decoded, range, lines[i]) end
+  end
   if not sound then
-    frame:add_proto_expert_info(expert_malformed, table.concat(lines, "; "))
+    if not detail then lines = decode(frame, count, true) end
+    (frame_tree or root):add_proto_expert_info(expert_malformed, concat(lines, "; "))
   end
-  pinfo.cols.info = info .. " " .. lines[1] .. (failed and (" [" .. failed .. "]") or "")
+  cols.info = prefix .. " " .. (summary or lines[1]) .. (failed and (" [" .. failed .. "]") or "")
+  return length
 end
 
 function nfcinit.dissector(buffer, pinfo, tree)
   -- Whatever the bytes, an expert note, never a Lua error.
-  local ok, message = pcall(dissect_record, buffer, pinfo, tree)
-  if not ok then
-    tree:add_proto_expert_info(expert_malformed, "cannot be decoded: " .. tostring(message))
-  end
+  local ok, taken = pcall(dissect_record, buffer, pinfo, tree)
+  if ok then return taken end
+  tree:add_proto_expert_info(expert_malformed, "cannot be decoded: " .. tostring(taken))
   return buffer:len()
 end
 
+this_dissector = Dissector.get("nfcinit")
 DissectorTable.get("wtap_encap"):add(wtap_encaps.USER0, nfcinit)

@@ -8,7 +8,8 @@
 #
 # MinGW decorates C++ names its own way, so its programs cannot link
 # nfcinit.lib: they bind nfcinit.dll at run time with
-# include/nfcinit_loader.h (examples/loader-host).
+# include/nfcinit_loader.h (examples/loader-host).  A 64-bit host takes
+# toolchains/mingw-x86_64.cmake.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 

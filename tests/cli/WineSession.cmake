@@ -171,6 +171,16 @@ nfcinit_wine_case(check_loads_the_dll ${cases}/silent-antenna 4
   EXPECT "STDOUT_REGEX=\nnfcinit.dll: [^\n]*refusing.nfcinit.dll\n  named with --dll\n.*\nANTINTERFACE.DLL: [^\n]*silent-antenna.ANTINTERFACE.(DLL|dll)\n  found in the current folder\n.*\nloading:\n  problem: cannot load "
          "STDERR_REGEX=^nfcinit: check: cannot load [^\n]*refusing.nfcinit.dll[^\n]*\\(error 1114\\)\n$"
          ${one_line})
+# NFCINIT_ANTENNA names the ANTINTERFACE.DLL that nfcinit.dll then binds to,
+# wherever it is: check examines that one, and loads nfcinit.dll with it.
+nfcinit_wine_case(check_a_named_antenna ${cases}/no-antenna 0 ARGUMENTS check
+  ENVIRONMENT NFCINIT_ANTENNA=$<TARGET_FILE:nfcinit_simulated_antenna>
+  EXPECT "STDOUT_REGEX=\nANTINTERFACE.DLL: [^\n]*simulated-antenna.ANTINTERFACE.dll\n  named by NFCINIT_ANTENNA: [^\n]*\n.*\n  the simulated module: [^\n]*\n\nloading:\n  Windows loads nfcinit.dll and its ANTINTERFACE.DLL[;] no operation was called\n\nenvironment:\n.*\n  NFCINIT_ANTENNA: \"[^\n]*\" \\(the ANTINTERFACE.DLL part above\\)\n.*\ncheck: everything above is usable\n$"
+         STDERR_LINES=0)
+nfcinit_wine_case(check_a_named_antenna_of_another_name ${cases}/no-antenna 4 ARGUMENTS check
+  ENVIRONMENT NFCINIT_ANTENNA=$<TARGET_FILE:silent_antenna>
+  EXPECT "STDERR_REGEX=^nfcinit: check: [^\n]*silent_antenna.dll \\(named by NFCINIT_ANTENNA\\) is not called ANTINTERFACE.DLL, the name nfcinit.dll imports[;] name the module's own ANTINTERFACE.DLL\n$"
+         ${one_line})
 nfcinit_wine_case(check_a_bad_setting ${session} 4 ARGUMENTS check ENVIRONMENT NFCINIT_SIM=send=often
   EXPECT "STDERR_REGEX=^nfcinit: check: bad NFCINIT_SIM setting: send: \"often\"" ${one_line})
 # Behind the tracer: the simulated module as ANTINTERFACE.orig.dll.  The

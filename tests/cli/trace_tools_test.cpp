@@ -36,7 +36,7 @@ std::string Line_From(const std::string& text, const std::string& start) {
 
 // Times chosen so that each figure can be worked out by hand (line numbers
 // matter): three DSL_REQ, one receive failed and one reply without a
-// status; a DEP_REQ with status 22 and one on a thread of its own; a
+// status; a DEP_REQ with status 34 (0x22) and one on a thread of its own; a
 // WUP_REQ whose send fell short.  A reply's time runs to its thread's next
 // transfer; the last exchange of each thread has none.
 const char kTimedTrace[] =
@@ -66,14 +66,17 @@ const char kTimedStats[] =
     "{\"trace\":\"standard input\",\"sessions\":1,\"records\":13,\"span_us\":2003700,"
     "\"receives_without_send\":0,\"operations\":["
     "{\"operation\":\"DSL_REQ\",\"calls\":3,\"failures\":{\"receive failed\":1,"
-    "\"reply without status\":1},\"statuses\":{\"00\":1},\"reply_us\":{\"timed\":3,\"min\":100,"
+    "\"reply without status\":1},\"by_status\":{\"0\":1},\"statuses\":{\"00\":1},"
+    "\"reply_us\":{\"timed\":3,\"min\":100,"
     "\"p50\":200,\"p99\":1999900,\"max\":1999900},\"untimed\":0,\"bytes_sent\":9,"
     "\"bytes_received\":5},"
-    "{\"operation\":\"DEP_REQ\",\"calls\":2,\"failures\":{},\"statuses\":{\"00\":1,\"22\":1},"
+    "{\"operation\":\"DEP_REQ\",\"calls\":2,\"failures\":{},\"by_status\":{\"0\":1,\"34\":1},"
+    "\"statuses\":{\"00\":1,\"22\":1},"
     "\"reply_us\":{\"timed\":1,\"min\":300,\"p50\":300,\"p99\":300,\"max\":300},\"untimed\":1,"
     "\"bytes_sent\":12,\"bytes_received\":8},"
     "{\"operation\":\"WUP_REQ\",\"calls\":2,\"failures\":{\"send not whole\":1},"
-    "\"statuses\":{\"00\":1},\"reply_us\":null,\"untimed\":1,\"bytes_sent\":6,"
+    "\"by_status\":{\"0\":1},\"statuses\":{\"00\":1},\"reply_us\":null,\"untimed\":1,"
+    "\"bytes_sent\":6,"
     "\"bytes_received\":3}],"
     "\"gaps\":{\"over_us\":250,\"count\":2,\"total_us\":2002980,\"longest\":[{\"us\":1999880,"
     "\"line\":9},{\"us\":3100,\"line\":25}]}}\n";
@@ -91,10 +94,14 @@ TEST(TraceStats, GivesTheFiguresWorkedOutByHand) {
   EXPECT_EQ(Line_From(table.out, path), path + ": 1 session, 13 records, span 2.0037 s");
   EXPECT_EQ(Line_From(table.out, "DSL_REQ"),
             "DSL_REQ           3      2      3      100      200  1999900  1999900        9        "
-            " 5  00 x1");
+            " 5  0 (0x00) x1");
   EXPECT_EQ(Line_From(table.out, "WUP_REQ"),
             "WUP_REQ           2      1      0        -        -        -        -        6        "
-            " 3  00 x1");
+            " 3  0 (0x00) x1");
+  // Statuses in decimal, as the operations return them, with the byte beside.
+  EXPECT_EQ(Line_From(table.out, "DEP_REQ"),
+            "DEP_REQ           2      0      1      300      300      300      300       12        "
+            " 8  0 (0x00) x1 34 (0x22) x1");
   EXPECT_NE(table.out.find("failures:\n  DSL_REQ: 1 receive failed\n  DSL_REQ: 1 reply without "
                            "status\n  WUP_REQ: 1 send not whole\n"),
             std::string::npos)
@@ -156,9 +163,10 @@ std::vector<std::string> Comments_Of(const std::string& body, std::size_t from) 
   return comments;
 }
 
-// A trace of two sessions: one of the simulated module's, with a fault and
-// its note (lines 1 to 6), and one as the tracer writes it, with its date
-// (from line 7: the send at line 9, the receive at 11).
+// A trace of three sessions: one of the simulated module's, with a fault
+// and its note (lines 1 to 6); one as the tracer writes it, with its date
+// (from line 7: the send at line 9, the receive at 11, which answers it);
+// and one whose receive answers nothing sent in it (line 13).
 TEST(TracePcapng, GivesEachRecordItsPacket) {
   const Process_Result traced = Run_Nfcinit({"--trace", "dsl"}, "send=short", "");
   ASSERT_EQ(traced.exit_code, 2) << traced.err;
@@ -167,6 +175,9 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
                             "send t=7 thread=36 handle=-1 length=3 wait=500 result=3 shown=frame\n"
                             ">>> 03 21 09\n"
                             "recv t=41 thread=36 handle=-1 maximum=255 wait=500 result=-1 "
+                            "shown=none\n"
+                            "nfcinit-trace 1\n"
+                            "recv t=0 thread=36 handle=-1 maximum=255 wait=500 result=-1 "
                             "shown=none\n";
   const std::string path = Write_File("two-sessions.trace", trace);
   const std::string capture_path = testing::TempDir() + "two-sessions.pcapng";
@@ -175,8 +186,9 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
   ASSERT_EQ(converted.exit_code, 0) << converted.err;
   EXPECT_EQ(converted.out + converted.err, "");
   const std::vector<Block> blocks = Blocks_Of(Read_File(capture_path));
-  // Section, interface, the short send; interface, send, failed receive.
-  const std::vector<std::uint32_t> types = {0x0A0D0D0A, 1, 6, 1, 6, 6};
+  // Section, interface, the short send; interface, send, failed receive;
+  // interface, failed receive.
+  const std::vector<std::uint32_t> types = {0x0A0D0D0A, 1, 6, 1, 6, 6, 1, 6};
   ASSERT_EQ(blocks.size(), types.size());
   for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(blocks[i].type, types[i]) << i;
   EXPECT_EQ(Little_32(blocks[0].body, 0), 0x1A2B3C4Du);
@@ -187,7 +199,7 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
     std::uint32_t interface;
     std::uint64_t micros;
     std::uint32_t direction;  // 2 outbound (a send), 1 inbound
-    std::string header;       // the record header, as hex
+    std::string header;       // the record header's first 8 bytes, as hex
     std::string bytes;
     std::vector<std::string> comments;
   };
@@ -201,13 +213,15 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
        "\x03\x21\x07",
        {"Ant_Send took 2 of 3 bytes", "only 2 of 3 bytes taken (send=short, exchange 1)"}},
       {4, 1, date + 7, 2, "01 00 00 00 00 00 00 09", "\x03\x21\x09", {}},
+      // Byte 3: it answers WUP_REQ (80 | 09), the send before it.
       {5,
        1,
        date + 41,
        1,
-       "01 01 05 00 00 00 00 0b",
+       "01 01 05 89 00 00 00 0b",
        "",
        {"Ant_Recv failed (result -1): no reply"}},
+      {7, 2, 0, 1, "01 01 05 00 00 00 00 0d", "", {"Ant_Recv failed (result -1): no reply"}},
   };
   for (const Expected_Packet& packet : packets) {
     const std::string& body = blocks[packet.block].body;

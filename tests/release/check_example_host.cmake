@@ -5,14 +5,16 @@
 #   -DOPTIONS=<more -D options, separated by |>  -DOUT=<its scratch build folder>
 #   -DGENERATOR=...  -DMAKE_PROGRAM=...  -DEXE=<the exe it builds>
 #   -DRUNTIME=<the files of SDK/bin it must copy beside the exe, separated by |>
-#   [-DTRACED=<a folder>]
+#   [-DTRACED=<a folder>] [-DWITHOUT_HELPER=<a folder>]
 # Configures and builds SDK/examples/EXAMPLE with SDK/toolchains/TOOLCHAIN
 # and CMAKE_PREFIX_PATH=SDK, and puts the simulated ANTINTERFACE.DLL (from
 # SDK/devtools) beside the exe, where the example must have copied the
 # RUNTIME files (a 64-bit host: nfcinit64.dll, nfcinit-bridge32.exe and
 # nfcinit.dll).  With TRACED, the exe and its runtime files go into that
 # folder too, with the tracing ANTINTERFACE.DLL in front of the simulated
-# one.
+# one.  With WITHOUT_HELPER, the exe, its runtime files but the helper and
+# the simulated ANTINTERFACE.DLL go into that folder: a 64-bit host's
+# folder where the bridge's reason is what the host has to show.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptChecks.cmake)
 
 function(run what)
@@ -50,6 +52,14 @@ if(DEFINED TRACED)
   file(COPY_FILE ${SDK}/devtools/trace-proxy/ANTINTERFACE.dll ${TRACED}/ANTINTERFACE.dll)
   file(COPY_FILE ${SDK}/devtools/simulated-antenna/ANTINTERFACE.dll
        ${TRACED}/ANTINTERFACE.orig.dll)
+endif()
+if(DEFINED WITHOUT_HELPER)
+  file(REMOVE_RECURSE ${WITHOUT_HELPER})
+  string(REPLACE "|" ";" kept "${RUNTIME}")
+  list(REMOVE_ITEM kept nfcinit-bridge32.exe)
+  list(TRANSFORM kept PREPEND ${OUT}/)
+  file(COPY ${OUT}/${EXE} ${kept} ${SDK}/devtools/simulated-antenna/ANTINTERFACE.dll
+       DESTINATION ${WITHOUT_HELPER})
 endif()
 nfcinit_report("examples/${EXAMPLE}"
                "examples/${EXAMPLE} built with toolchains/${TOOLCHAIN} from ${SDK}")

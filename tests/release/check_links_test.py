@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """check_links.py against small trees of Markdown: each broken link must be
 named with its file and line, and what only looks like a link (in code) or
-a heading's anchor as GitHub makes it must pass."""
+a heading's anchor as GitHub makes it must pass; with --sources, each name
+of a source file the folder lacks, and only those."""
 
 import os
 import subprocess
@@ -44,14 +45,45 @@ CASES = [
 ]
 
 
-def run(files):
-    with tempfile.TemporaryDirectory() as root:
-        for name, text in {**GOOD, **files}.items():
-            path = os.path.join(root, name)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as file:
-                file.write(text)
-        done = subprocess.run([sys.executable, CHECKER, root, "--forbid", "ctest"],
+# The sources the folder of GOOD was made from: what it ships, and files
+# it does not (a build folder's are not sources).
+SOURCES = {
+    "docs/guide.md": "", "examples/host.c": "", "bridge/channel.h": "",
+    "bridge/windows-api/windows.h": "", "docs/contributing.md": "", "build/made.cpp": "",
+}
+
+# (name, files replacing or added to GOOD, what the output must hold; None:
+# it passes), with --sources
+SOURCE_CASES = [
+    ("good", {}, None),
+    ("a_source_path", {"docs/more.md": "# More\n\nSee `bridge/channel.h`.\n"},
+     "docs/more.md:3: names bridge/channel.h, a file of the sources that is not in the archives"),
+    ("a_source_name", {"docs/more.md": "The channel (channel.h) says how.\n"},
+     "docs/more.md:1: names channel.h"),
+    ("the_end_of_a_source_path", {"docs/more.md": "    windows-api\\windows.h\n"},
+     "docs/more.md:1: names windows-api\\windows.h"),
+    ("a_source_folder", {"docs/more.md": "Under bridge/ there is more.\n"},
+     "docs/more.md:1: names bridge/"),
+    ("a_text_file", {"examples/README.txt": "More in docs/contributing.md.\n"},
+     "examples/README.txt:1: names docs/contributing.md"),
+    ("shipped_names", {"docs/more.md": "Build examples/host.c, see guide.md and ../docs/guide.md, "
+                                        "C:\\app\\host.c, $PWD/bridge/x, ~/bridge/y.\n"}, None),
+    ("what_is_not_read", {"docs/more.md": "<!-- from bridge/channel.h -->\n#include <windows.h>\n"
+                                           "[code](https://example.org/x/bridge/channel.h)\n"
+                                           "Not a source: build/made.cpp, and/or.\n"}, None),
+]
+
+
+def run(files, sources=None):
+    with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as top:
+        for folder, tree in ((root, {**GOOD, **files}), (top, sources or {})):
+            for name, text in tree.items():
+                path = os.path.join(folder, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w", encoding="utf-8") as file:
+                    file.write(text)
+        more = ["--sources", top] if sources else []
+        done = subprocess.run([sys.executable, CHECKER, root, "--forbid", "ctest", *more],
                               capture_output=True, text=True, check=False)
         return done.returncode, done.stdout
 
@@ -61,6 +93,16 @@ class CheckLinks(unittest.TestCase):
         for name, files, expected in CASES:
             with self.subTest(name):
                 code, output = run(files)
+                if expected is None:
+                    self.assertEqual(code, 0, output)
+                else:
+                    self.assertEqual(code, 1, output)
+                    self.assertIn(expected, output)
+
+    def test_source_cases(self):
+        for name, files, expected in SOURCE_CASES:
+            with self.subTest(name):
+                code, output = run(files, SOURCES)
                 if expected is None:
                     self.assertEqual(code, 0, output)
                 else:

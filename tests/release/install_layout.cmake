@@ -32,7 +32,8 @@ set(layout_Development
   lib/cmake/nfcinit/nfcinitTargets64-${CONFIG}.cmake
   toolchains/clang-cl-i686.cmake
   toolchains/clang-cl-x86_64.cmake
-  toolchains/mingw-i686.cmake)
+  toolchains/mingw-i686.cmake
+  toolchains/mingw-x86_64.cmake)
 set(layout_Symbols
   bin/nfcinit-bridge32.pdb
   bin/nfcinit.pdb
@@ -51,6 +52,8 @@ set(layout_Documentation
   examples/README.md
   examples/cmake-host/CMakeLists.txt
   examples/cmake-host/host.cpp
+  examples/cmake-host/kernel32-x64.def
+  examples/cmake-host/kernel32-x86.def
   examples/loader-host/CMakeLists.txt
   examples/loader-host/host.c
   examples/pascal-host/PascalHost.dpr)
