@@ -59,7 +59,7 @@ begin
     except
       on E: ENfcinitTransferFailed do
       begin
-        WriteLn(E.Message);
+        WriteLn(E.Operation, ': -1 (', E.Reason, ')');   { the bridge's reason, or what -1 means }
         ExitCode := 2;
       end;
     end;

@@ -1,18 +1,14 @@
 { A host that reaches nfcinit.dll (nfcinit64.dll in a 64-bit build) only
   through TNfcinit, which loads it at run time: it imports nothing of it.
-  Options, before the words:
-    --dll=PATH       TNfcinit.Create's DllPath ('' otherwise: the search)
-    --antenna=PATH   its AntennaPath
-  Words: the session's steps through TNfcinit's methods (HostSteps), each
+  It loads the DLL from beside it.  Its words: the session's steps through TNfcinit's methods (HostSteps), each
   -1 line ending in " raised <class>: <message>"; and
-    load             loads, and prints what (or the ENfcinitLoadError)
     cases            TNfcinit against the simulated module just started
     refusals         HostSteps.CheckRefusals through TNfcinit.Operations
     loads=FOLDER     TNfcinit.Create of each unusable DLL below FOLDER, and
                      of one whose module answers nothing
     antennas=FOLDER  TNfcinit.Create with each unusable ANTINTERFACE.DLL
                      below FOLDER, and with FOLDER\module\ANTINTERFACE.DLL
-  The last four end with "N passed, N failed". }
+  Each of these ends with "N passed, N failed". }
 program LoadedHost;
 
 {$IFDEF FPC}{$MODE DELPHI}{$ENDIF}
@@ -22,7 +18,6 @@ uses
   Windows, SysUtils, Nfcinit, HostSteps;
 
 var
-  DllPath, AntennaPath: string;
   Loaded: TNfcinit;
 
 { The library, loaded at the first word that needs it; halts with 3 when
@@ -31,7 +26,7 @@ function Nfc: TNfcinit;
 begin
   if Loaded = nil then
     try
-      Loaded := TNfcinit.Create(DllPath, 0, AntennaPath);
+      Loaded := TNfcinit.Create;
     except
       on E: ENfcinitLoadError do
       begin
@@ -417,14 +412,7 @@ var
 begin
   Result := True;
   Value := Copy(Word, Pos('=', Word) + 1, MaxInt);
-  if Word = 'load' then
-  begin
-    Value := LoadMessage(DllPath, AntennaPath);
-    WriteLn(Value);
-    Passed := (Value = 'loaded') and Passed;
-    Exit;
-  end
-  else if Word = 'cases' then
+  if Word = 'cases' then
     CheckCases
   else if Word = 'refusals' then
     CheckRefusals(Nfc.Operations, BridgeReason)
@@ -437,25 +425,8 @@ begin
   Passed := (Finish = 0) and Passed;
 end;
 
-var
-  First: Integer;
-
 begin
   CheckedFile := {$I %FILE%};
-  First := 1;
-  while (First <= ParamCount) and (Pos('--', ParamStr(First)) = 1) do
-  begin
-    if Pos('--dll=', ParamStr(First)) = 1 then
-      DllPath := Copy(ParamStr(First), 7, MaxInt)
-    else if Pos('--antenna=', ParamStr(First)) = 1 then
-      AntennaPath := Copy(ParamStr(First), 11, MaxInt)
-    else
-    begin
-      WriteLn('no such option: ', ParamStr(First));
-      Halt(2);
-    end;
-    Inc(First);
-  end;
-  ExitCode := RunWords(First, Call, Own);
+  ExitCode := RunWords(Call, Own);
   Loaded.Free;
 end.

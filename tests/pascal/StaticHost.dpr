@@ -86,5 +86,5 @@ end;
 
 begin
   CheckedFile := {$I %FILE%};
-  ExitCode := RunWords(1, Call, Own);
+  ExitCode := RunWords(Call, Own);
 end.

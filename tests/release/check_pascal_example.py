@@ -10,7 +10,8 @@ which sees the unpacked SDK's files as the SDK folder the README means.
 The fpc there is the user's Free Pascal set up for Windows targets: that of
 FOLDER (scripts/free-pascal), its compilers on PATH and its fpc.cfg; wine is
 WINE (the project's scripts/wine-run).  Each command must succeed, and the
-last one, the host, must print exactly that output.
+last one, the host, must print exactly that output; run again, it must end
+with the README's exit codes for a status of the module and for -1.
 """
 
 import argparse
@@ -101,6 +102,18 @@ def main():
     if output != expected:
         print(f"'{commands[0][-1]}' printed\n{output}not what examples/README.md says:\n{expected}")
         return 1
+    # The exit codes the README gives: 1 for a status of the module (an
+    # empty field), 2 for -1 (a lost reply).
+    for setting, code, lines in (("targets=none", 1, "Find_Target: 33\n"),
+                                 ("reply=none@2", 2, "Find_Target: 0\nTarget: -1 (")):
+        run = subprocess.run(["bash", "-c", commands[0][-1]], cwd=options.scratch,
+                             env=dict(environment, NFCINIT_SIM=setting), capture_output=True,
+                             text=True, stdin=subprocess.DEVNULL, check=False)
+        printed_now = run.stdout.replace("\r\n", "\n")
+        if run.returncode != code or not printed_now.startswith(lines):
+            print(f"NFCINIT_SIM={setting}: exit {run.returncode}, not {code}, and printed\n"
+                  f"{printed_now}")
+            return 1
     print(f"the {options.bits}-bit Pascal host built and ran as examples/README.md says")
     return 0
 

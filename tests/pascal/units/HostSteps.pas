@@ -47,10 +47,10 @@ type
   { A word that is not a step: the host's own; false when it knows none. }
   TOwnWord = function(const Word: string; var Passed: Boolean): Boolean;
 
-{ Runs the words of the command line from First on; the exit code: 0 when
-  every call returned 0 and every own word passed, 1 otherwise, 2 for a word
-  no one knows. }
-function RunWords(First: Integer; Call: TStepCall; Own: TOwnWord): Integer;
+{ Runs the words of the command line; the exit code: 0 when every call
+  returned 0 and every own word passed, 1 otherwise, 2 for a word no one
+  knows. }
+function RunWords(Call: TStepCall; Own: TOwnWord): Integer;
 
 { "11 00 a1": Bytes in lower-case hexadecimal. }
 function HexBytes(const Bytes: array of Byte): string;
@@ -62,7 +62,7 @@ var
 function Ok(Condition: Boolean; const Line, Text: string): Boolean;
 function Finish: Integer;
 
-{ BridgeError: the bridge's reason of the last call ('' in a 32-bit host). }
+{ BridgeReason: the bridge's reason of the last call ('' in a 32-bit host). }
 type
   TBridgeReason = function: string;
 procedure CheckRefusals(const Operations: TNfcinitOperations; BridgeReason: TBridgeReason);
@@ -130,13 +130,13 @@ begin
   Result := -1;
 end;
 
-function RunWords(First: Integer; Call: TStepCall; Own: TOwnWord): Integer;
+function RunWords(Call: TStepCall; Own: TOwnWord): Integer;
 var
   I, Step, Handle: Integer;
   Passed: Boolean;
 begin
   Passed := True;
-  for I := First to ParamCount do
+  for I := 1 to ParamCount do
   begin
     Step := FindStep(ParamStr(I), Handle);
     if ParamStr(I) = 'session' then
