@@ -41,8 +41,27 @@ int Fail_Call(Text_Line reason) {
   return NFCINIT_FAILED;
 }
 
+// A helper that ended between calls (killed, or a thread of the module's
+// DLL crashed it): nothing of this call reached it.  The call fails rather
+// than run in a new helper, since what nfcinit.dll and the module held
+// between calls went with it; the -1 tells the host so.
+int Fail_Ended_Before() {
+  Text_Line reason = Begin_Error();
+  reason.Add("nfcinit-bridge32.exe had ended before this call reached it, not asked to by ")
+      .Add("nfcinit64.dll (exit code ")
+      .Add_Number(Helper_Exit_Code(helper))
+      .Add(")");
+  return Fail_Call(reason);
+}
+
 int Exchange(const Call& call) {
   Channel& channel = *helper.channel;
+  // A helper that sleeps on its event has waited longer than it spins, so
+  // this call pays a wake-up anyway; one look at whether it is still there
+  // costs less.  (One that ended while it spun is told after the wait.)
+  if (Load(&channel.header.helper_sleeping) != 0 &&
+      WaitForSingleObject(helper.process, 0) == WAIT_OBJECT_0)
+    return Fail_Ended_Before();
   Put_Request(&channel.request, call);
   const unsigned number = ++helper.last_request;
   Publish(&channel.header.request_number, number, &channel.header.helper_sleeping,
@@ -50,6 +69,8 @@ int Exchange(const Call& call) {
   const Wait_Result waited =
       Wait_For(clock, &channel.header.reply_number, number, &channel.header.host_sleeping,
                helper.reply_event, helper.process, kCallTimeoutMs);
+  if (waited == Wait_Result::kPeerEnded && Load(&channel.reply.taken) != number)
+    return Fail_Ended_Before();
   if (waited == Wait_Result::kPeerEnded) {
     // Not asked to end, it ended with whatever code its end gave: that of
     // a process that terminated it, a crash's exception code, or its own

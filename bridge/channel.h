@@ -5,13 +5,15 @@
 // array at the same offset in both (the static_asserts below hold in both
 // builds); nothing in it is a pointer.
 //
-// The host makes the section, the two events and an inheritable handle of
-// its own process, and starts the helper with exactly those four handles
-// inherited (docs/bridge.md); their values are the helper's command line:
+// The host makes the section and the two events, none of them inheritable,
+// and starts the helper, which inherits nothing, naming them on its
+// command line:
 //
-//   nfcinit-bridge32.exe SECTION REQUEST-EVENT REPLY-EVENT HOST-PROCESS
+//   nfcinit-bridge32.exe HOST-ID SECTION REQUEST-EVENT REPLY-EVENT
 //
-// as decimal numbers.  A call is one request and one reply:
+// the host's process id and the handles' values in the host, as decimal
+// numbers.  The helper takes the handles from the host (docs/bridge.md).
+// A call is one request and one reply:
 //
 //   host:    fills request, sets request_number to n     (handoff.h)
 //   helper:  runs the operation in nfcinit.dll, fills reply,
@@ -55,7 +57,7 @@ enum Helper_State : unsigned {
 // The helper's exit codes (docs/bridge.md).
 enum Helper_Exit : unsigned {
   kExitQuit = 0,          // the host asked it to end
-  kExitBadArguments = 2,  // its command line, or a handle on it, is not a channel
+  kExitBadArguments = 2,  // its command line, or what it names, is not a channel
   kExitHostEnded = 3,     // the host process ended
   kExitNotStarted = 4,    // it answered the start with another version or a failed load
   kExitBadRequest = 5,    // a request named no operation
@@ -96,6 +98,7 @@ struct Request {
 };
 
 struct Reply {
+  unsigned taken;                  // the number of the request the helper has begun to run
   int result;                      // the operation's result
   unsigned char out[kBufferSize];  // Target's copy: the reply, as long as its first byte says
 };
@@ -107,7 +110,7 @@ struct Channel {
 };
 
 static_assert(sizeof(Header) == 32 + kReasonSize, "the header is the same in every version");
-static_assert(sizeof(Request) == 276 && sizeof(Reply) == 260,
+static_assert(sizeof(Request) == 276 && sizeof(Reply) == 264,
               "both images see the same layout, with no pointer-sized field");
 static_assert(sizeof(Channel) <= kSectionSize, "the channel fits the section");
 

@@ -3,6 +3,10 @@
 namespace nfcinit_bridge {
 namespace {
 
+// Handles of a table are positive as 32-bit numbers; the pseudo handles
+// (-1 the current process, -2 its thread, ...) are not.
+constexpr unsigned kLargestHandle = 0x7FFFFFFF;
+
 bool Is_Space(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 // The program's name, as Windows' own parser reads it: up to the closing
@@ -46,9 +50,12 @@ bool Read_Handed_Handles(const wchar_t* command_line, Handed_Handles* handed) {
     if (!Read_Number(&at, &value)) return false;
   while (Is_Space(*at)) ++at;
   if (*at != 0) return false;
-  for (int i = 0; i < 4; ++i)
+  // The handles: no pseudo handle, and each a different one.
+  for (int i = 1; i < 4; ++i) {
+    if (values[i] > kLargestHandle) return false;
     for (int j = i + 1; j < 4; ++j)
       if (values[i] == values[j]) return false;
+  }
   *handed = {values[0], values[1], values[2], values[3]};
   return true;
 }

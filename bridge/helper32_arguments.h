@@ -1,22 +1,27 @@
 // What nfcinit-bridge32.exe is handed on its command line (channel.h):
 //
-//   "C:\...\nfcinit-bridge32.exe" 1234 1236 1240 1244
+//   "C:\...\nfcinit-bridge32.exe" 5120 1234 1236 1240
 //
-// the four handle values, in decimal.  Read strictly, before the helper
-// touches any of them: the program's own name first (quoted or not), then
-// exactly four numbers, each at least 1 and below 2^32, all different, with
-// spaces or tabs between and nothing else after them.  Plain code without
-// Windows calls, so that the native tests run it.
+// the host's process id, then the values of the section and the two
+// events in the host's handle table, all in decimal.  Read strictly,
+// before the helper touches any of them: the program's own name first
+// (quoted or not), then exactly four numbers, each at least 1 and below
+// 2^32, with spaces or tabs between and nothing else after them.  The
+// three handle values are all different and below 2^31: a value above is
+// one of Windows' pseudo handles as a 32-bit number (4294967295 is
+// GetCurrentProcess(), 4294967294 GetCurrentThread()), never a handle of
+// a table.  Plain code without Windows calls, so that the native tests
+// run it.
 #ifndef NFCINIT_BRIDGE_HELPER32_ARGUMENTS_H
 #define NFCINIT_BRIDGE_HELPER32_ARGUMENTS_H
 
 namespace nfcinit_bridge {
 
 struct Handed_Handles {
-  unsigned section;
+  unsigned host_id;  // a process id
+  unsigned section;  // the rest: handle values in the host's table
   unsigned request_event;
   unsigned reply_event;
-  unsigned host_process;
 };
 
 // False when command_line is not of that form.

@@ -1,7 +1,8 @@
 // nfcinit-bridge32.exe: the 32-bit process in which a 64-bit host's calls
-// run.  nfcinit64.dll starts it with the channel's handles (channel.h); it
-// checks what it was handed before it uses any of it, loads nfcinit.dll
-// (and so ANTINTERFACE.DLL) from its own folder by full path through
+// run.  nfcinit64.dll starts it naming the channel (channel.h); it takes
+// the channel's handles from its host and checks them before it uses any
+// of them (helper32_channel.h), loads nfcinit.dll (and so
+// ANTINTERFACE.DLL) from its own folder by full path through
 // nfcinit_loader.h, answers the start request, and then runs each request
 // in nfcinit.dll until the host asks it to end or ends itself.  It has no
 // window and no console, and no C runtime (/entry:Helper_Main).
@@ -10,45 +11,13 @@
 #include "channel.h"
 #include "handoff.h"
 #include "helper32_arguments.h"
+#include "helper32_channel.h"
 #include "nfcinit_loader.h"
 #include "text_line.h"
 
 namespace {
 
 using namespace nfcinit_bridge;
-
-struct Opened_Channel {
-  Channel* channel;
-  HANDLE request_event;
-  HANDLE reply_event;
-  HANDLE host;
-};
-
-// A handle is a number: the one the host gave, valid here because the
-// handle was inherited.
-HANDLE As_Handle(unsigned value) {
-  return reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
-      static_cast<ULONG_PTR>(value));
-}
-
-// The handed values must be the host's channel: two objects to wait on, a
-// process that is still running, and a section of the channel's size whose
-// header the host has written and no helper has answered.
-bool Open_Channel(const Handed_Handles& handed, Opened_Channel* opened) {
-  opened->request_event = As_Handle(handed.request_event);
-  opened->reply_event = As_Handle(handed.reply_event);
-  opened->host = As_Handle(handed.host_process);
-  if (WaitForSingleObject(opened->request_event, 0) == WAIT_FAILED ||
-      WaitForSingleObject(opened->reply_event, 0) == WAIT_FAILED ||
-      GetProcessId(opened->host) == 0 || WaitForSingleObject(opened->host, 0) != WAIT_TIMEOUT)
-    return false;
-  opened->channel = static_cast<Channel*>(
-      MapViewOfFile(As_Handle(handed.section), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, kSectionSize));
-  if (opened->channel == nullptr) return false;
-  const Header& header = opened->channel->header;
-  return Load(&header.magic) == kChannelMagic && Load(&header.request_number) == kStartRequest &&
-         Load(&header.reply_number) == 0 && Load(&header.helper_state) == kHelperStarting;
-}
 
 // nfcinit.dll from this program's folder (and first, when NFCINIT_ANTENNA
 // names it, the module's own ANTINTERFACE.DLL, as nfcinit_loader.h does);
@@ -114,14 +83,6 @@ bool Run(const Nfcinit_Dll& dll, Request* request, Reply* reply) {
   }
 }
 
-// Answers the start request (channel.h) with state.
-void Answer_Start(const Opened_Channel& opened, Helper_State state) {
-  Header& header = opened.channel->header;
-  Store(&header.helper_version, kThisVersion);
-  Store(&header.helper_state, state);
-  Publish(&header.reply_number, kStartRequest, &header.host_sleeping, opened.reply_event);
-}
-
 [[noreturn]] void Serve(const Opened_Channel& opened, const Nfcinit_Dll& dll) {
   Clock clock;
   clock.Set_Up();
@@ -130,6 +91,9 @@ void Answer_Start(const Opened_Channel& opened, Helper_State state) {
     if (Wait_For(clock, &header.request_number, number, &header.helper_sleeping,
                  opened.request_event, opened.host, INFINITE) != Wait_Result::kArrived)
       ExitProcess(kExitHostEnded);
+    // Said before anything is run, so that the host can tell a helper that
+    // ended during a call from one that had ended before it took it.
+    Store(&opened.channel->reply.taken, number);
     Request* request = &opened.channel->request;
     if (request->operation == kQuit) ExitProcess(kExitQuit);
     if (!Run(dll, request, &opened.channel->reply)) ExitProcess(kExitBadRequest);

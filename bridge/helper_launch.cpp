@@ -71,6 +71,23 @@ bool Find_Helper(HMODULE module) {
     return false;
   }
   for (unsigned i = 0; i < name_length; ++i) helper_path[folder_end + i] = kHelperName[i];
+  // The helper's nfcinit_loader.h loads nfcinit.dll beside it by a path of
+  // fewer characters, and Windows would not start it from a longer one
+  // anyway: said before anything is tried, with the path last (the
+  // reason may be cut there).
+  const unsigned path_length = folder_end + name_length - 1;
+  if (path_length >= MAX_PATH) {
+    Begin_Error()
+        .Add("nfcinit-bridge32.exe cannot start from a path of ")
+        .Add_Number(path_length)
+        .Add(" characters, past the ")
+        .Add_Number(MAX_PATH - 1)
+        .Add(
+            " Windows allows (MAX_PATH): put nfcinit64.dll and its files in a folder with a "
+            "shorter path: ")
+        .Add_Wide(helper_path);
+    return false;
+  }
   return true;
 }
 
@@ -125,8 +142,8 @@ unsigned long long Handle_Number(HANDLE handle) {
   return static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(handle));
 }
 
-// The channel: the section, mapped here, and the events; plus a handle of
-// this process that the helper can wait on.  None inheritable yet.
+// The channel: the section, mapped here, and the events, none of them
+// inheritable, ever: the helper takes them from this process itself.
 bool Make_Channel(Helper* helper) {
   // Memory of the paging file, not a file on disk.
   helper->section = CreateFileMappingW(
@@ -134,15 +151,11 @@ bool Make_Channel(Helper* helper) {
       nullptr, PAGE_READWRITE, 0, kSectionSize, nullptr);
   helper->request_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   helper->reply_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  HANDLE self = GetCurrentProcess();
-  if (DuplicateHandle(self, self, self, &helper->host,
-                      SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0) == 0)
-    helper->host = nullptr;
   if (helper->section != nullptr)
     helper->channel = static_cast<Channel*>(
         MapViewOfFile(helper->section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, kSectionSize));
   if (helper->channel == nullptr || helper->request_event == nullptr ||
-      helper->reply_event == nullptr || helper->host == nullptr) {
+      helper->reply_event == nullptr) {
     Begin_Error()
         .Add("nfcinit64.dll could not make its channel to nfcinit-bridge32.exe (Windows error ")
         .Add_Number(GetLastError())
@@ -175,52 +188,37 @@ HANDLE Make_Job() {
   return job;
 }
 
-// Starts the helper suspended with exactly the channel's four handles
-// inherited (the list below keeps every other inheritable handle of the
-// host out of it), puts it in the job, and lets it run.
+// Starts the helper suspended, inheriting nothing, with this process's id
+// and the channel's handle values here on its command line; puts it in the
+// job, and lets it run.  It takes the handles from this process itself
+// (docs/bridge.md): a handle this process made inheritable, even for a
+// moment, would go as well to any process another thread starts then.
 bool Launch(Helper* helper) {
-  HANDLE handed[4] = {helper->section, helper->request_event, helper->reply_event, helper->host};
   unsigned length = 0;
   Add_Wide_Text(&length, L"\"");
   Add_Wide_Text(&length, helper_path);
   Add_Wide_Text(&length, L"\"");
-  for (HANDLE handle : handed) {
+  const unsigned long long handed[4] = {GetCurrentProcessId(), Handle_Number(helper->section),
+                                        Handle_Number(helper->request_event),
+                                        Handle_Number(helper->reply_event)};
+  for (const unsigned long long value : handed) {
     Add_Wide_Text(&length, L" ");
-    Add_Wide_Number(&length, Handle_Number(handle));
+    Add_Wide_Number(&length, value);
   }
-
-  SIZE_T list_size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
-  auto* list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(HeapAlloc(GetProcessHeap(), 0, list_size));
-  bool listed = list != nullptr && InitializeProcThreadAttributeList(list, 1, 0, &list_size) != 0;
-  const bool initialized = listed;
-  listed = listed && UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed,
-                                               sizeof handed, nullptr, nullptr) != 0;
-  // Inheritable only while the helper is made: a process another thread
-  // of the host starts meanwhile with every inheritable handle would get
-  // them, but none after.
-  for (HANDLE handle : handed)
-    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  STARTUPINFOEXW startup = {};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_FORCEOFFFEEDBACK;
-  startup.lpAttributeList = list;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_FORCEOFFFEEDBACK;
   PROCESS_INFORMATION started = {};
-  const bool made =
-      listed && CreateProcessW(helper_path, command_line, nullptr, nullptr, TRUE,
-                               CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
-                               nullptr, nullptr, &startup.StartupInfo, &started) != 0;
-  const DWORD error = GetLastError();
-  for (HANDLE handle : handed) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
-  if (initialized) DeleteProcThreadAttributeList(list);
-  if (list != nullptr) HeapFree(GetProcessHeap(), 0, list);
-  if (!made) {
+  if (CreateProcessW(helper_path, command_line, nullptr, nullptr, FALSE,
+                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                     &started) == 0) {
+    const DWORD error = GetLastError();
     Text_Line reason = Begin_Error();
     reason.Add("nfcinit64.dll could not start ").Add_Wide(helper_path);
     if (error == ERROR_BAD_EXE_FORMAT)
       reason.Add(": Windows cannot run it (error 193)");
     else
-      reason.Add(" (Windows error ").Add_Number(listed ? error : GetLastError()).Add(")");
+      reason.Add(" (Windows error ").Add_Number(error).Add(")");
     return false;
   }
   helper->process = started.hProcess;
@@ -339,7 +337,6 @@ void Stop_Helper(Helper* helper, bool ask) {
   // The job first: closing it ends a helper that is still there.
   Close(helper->job);
   Close(helper->process);
-  Close(helper->host);
   Close(helper->reply_event);
   Close(helper->request_event);
   Close(helper->section);

@@ -25,7 +25,6 @@ struct Helper {
   HANDLE section = nullptr;
   HANDLE request_event = nullptr;
   HANDLE reply_event = nullptr;
-  HANDLE host = nullptr;  // this process, as the helper waits for it
   HANDLE process = nullptr;
   HANDLE job = nullptr;
   unsigned last_request = 0;

@@ -120,6 +120,9 @@ int Run(int argc, char** argv) {
   } catch (const Write_Failure& error) {
     Print_Error(error.what());
     return Exit_Code(Outcome::kOutput);
+  } catch (const Standard_Output_Failure&) {
+    // Said below, once.
+    return Exit_Code(Outcome::kOutput);
   } catch (const Setup_Error& error) {
     Print_Error(error.what());
     return Exit_Code(Outcome::kSetup);

@@ -63,10 +63,8 @@ Watched_Output& Watched() {
   return *watched;
 }
 
-// How many bytes the well-formed UTF-8 sequence at text[at] takes (1 for
-// ASCII); 0 when the byte there starts none:
-//   c3 a9 ("é") 2,  e2 82 ac ("€") 3,  e9 alone, c0 af (overlong), ed a0 80
-//   (a surrogate), f4 90 80 80 (past U+10FFFF) 0
+}  // namespace
+
 std::size_t Utf8_Length(std::string_view text, std::size_t at) {
   // 0 past the end, which no sequence continues with.
   const auto Byte = [&text](std::size_t i) -> unsigned int {
@@ -96,8 +94,7 @@ std::size_t Utf8_Length(std::string_view text, std::size_t at) {
   return length;
 }
 
-// Where a cut may fall: never inside a UTF-8 sequence.
-std::size_t Cut_Point(std::string_view text, std::size_t at) {
+std::size_t Utf8_Cut_Point(std::string_view text, std::size_t at) {
   std::size_t point = 0;
   while (point < at) {
     const std::size_t length = std::max<std::size_t>(Utf8_Length(text, point), 1);
@@ -106,8 +103,6 @@ std::size_t Cut_Point(std::string_view text, std::size_t at) {
   }
   return point;
 }
-
-}  // namespace
 
 std::string Escaped(std::string_view text) {
   std::string escaped;
@@ -150,7 +145,7 @@ std::string Escaped(std::string_view text) {
 
 std::string Shown(std::string_view text) {
   if (text.size() <= kShownLength) return "\"" + Escaped(text) + "\"";
-  const std::string_view start = text.substr(0, Cut_Point(text, kShownLength - 8));
+  const std::string_view start = text.substr(0, Utf8_Cut_Point(text, kShownLength - 8));
   return "\"" + Escaped(start) + "...\" (" + Counted(text.size(), "byte") + ")";
 }
 
@@ -178,4 +173,8 @@ bool Output_Failed() {
 
 std::string Output_Error() {
   return "cannot write to standard output: " + std::string(std::strerror(output_errno));
+}
+
+void Note_Output_Failure(int error) {
+  if (output_errno == 0) output_errno = error != 0 ? error : EIO;
 }

@@ -43,4 +43,13 @@ class Write_Failure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Standard output could not be written, where nfcinit writes to it as
+// bytes rather than through std::cout (trace pcapng|redact TRACE -): after
+// Note_Output_Failure (messages.h), so that main() says it once, as it does
+// for std::cout.
+class Standard_Output_Failure : public std::runtime_error {
+ public:
+  Standard_Output_Failure() : std::runtime_error("standard output could not be written") {}
+};
+
 #endif

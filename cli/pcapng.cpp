@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "messages.h"
+
 namespace {
 
 enum : std::uint32_t {
@@ -44,8 +46,11 @@ void Option(std::uint16_t code, const std::string& value, std::string* out) {
   Pad(out);
 }
 
-// Option values are at most 65535 bytes: a longer comment is cut.
-std::string Fitting(const std::string& text) { return text.substr(0, 0xFFFF); }
+// Option values are at most 65535 bytes: a longer one is cut, between two
+// characters, so that it stays UTF-8 and its length fits the option's.
+std::string Fitting(const std::string& text) {
+  return text.size() <= 0xFFFF ? text : text.substr(0, Utf8_Cut_Point(text, 0xFFFF));
+}
 
 // Starts a block: type and a total length, filled in by End_Block.
 std::size_t Begin_Block(std::uint32_t type, std::string* out) {

@@ -1,6 +1,8 @@
 // The blocks of a pcapng capture, as Wireshark reads them: one section,
 // its interfaces, and enhanced packet blocks with flags and comments.
-// Little-endian, every block and option padded to 4 bytes.
+// Little-endian, every block and option padded to 4 bytes.  Strings are
+// UTF-8, as pcapng has them; one longer than an option holds (65535
+// bytes) is cut, between two characters.
 #ifndef NFCINIT_CLI_PCAPNG_H
 #define NFCINIT_CLI_PCAPNG_H
 

@@ -135,8 +135,11 @@ void Trace_Output::Finish() {
     file_ = nullptr;
   }
   if (error_ == 0) return;
+  if (path_ == "-") {
+    Note_Output_Failure(error_);
+    throw Standard_Output_Failure();
+  }
   const std::string reason = std::strerror(error_);
-  if (path_ == "-") throw Write_Failure("cannot write to standard output: " + reason);
   if (removable_) (void)std::remove(path_.c_str());
   throw Write_Failure(subcommand_ + ": cannot write " + Shown(path_) + ": " + reason +
                       (removable_ ? " (the part written is removed)" : ""));

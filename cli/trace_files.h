@@ -58,7 +58,8 @@ class Trace_Output {
   void Write(const std::string& text) { Write(text.data(), text.size()); }
   bool To_Standard_Output() const { return file_ == stdout; }
   // Flushes and closes; throws Write_Failure (outcome.h) when any write failed, after
-  // removing the file, which would hold only part of the output.
+  // removing the file, which would hold only part of the output (for
+  // standard output, Standard_Output_Failure).
   void Finish();
   // For a failed run: removes the file (standard output, and a device,
   // stay as written).

@@ -3,6 +3,8 @@
 // packet's data is a record header (below) and the bytes the record shows;
 // its time is the header's date plus t=, its direction the call's, and
 // the record's notes and a failed transfer's reason are its comments.
+// Every string is UTF-8, converted from the code page the session's header
+// names (trace_text.h).
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
@@ -15,6 +17,7 @@
 #include "trace_files.h"
 #include "trace_format.h"
 #include "trace_subcommands.h"
+#include "trace_text.h"
 
 namespace {
 
@@ -150,6 +153,20 @@ bool Parse_Date(const std::string& text, std::int64_t* seconds) {
   return true;
 }
 
+// The code page of "1252" (1 to 65535, written as the tracer writes it);
+// false for anything else.
+bool Parse_Code_Page(const std::string& text, unsigned* code_page) {
+  if (text.empty() || text.size() > 5 || text[0] == '0') return false;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 0xFFFF) return false;
+  *code_page = value;
+  return true;
+}
+
 // Converts a trace as it streams: one interface for each session, written
 // before its first packet, since the header lines come before the records.
 class Pcapng_Sink : public Trace_Sink {
@@ -165,6 +182,7 @@ class Pcapng_Sink : public Trace_Sink {
     header_.clear();
     comments_.clear();
     epoch_micros_ = 0;
+    code_page_ = kNoCodePage;
     interface_written_ = false;
     answers_ = 0;
     Flush();
@@ -173,6 +191,12 @@ class Pcapng_Sink : public Trace_Sink {
   void Header(const std::string& key, const std::string& value) override {
     header_ += (header_.empty() ? "" : ", ") + key + " " + value;
     std::int64_t seconds = 0;
+    if (key == "code-page") {
+      if (!Parse_Code_Page(value, &code_page_))
+        comments_.push_back("header code-page " + value +
+                            " is not a code page; the text is read as UTF-8, or else as "
+                            "Windows-1252");
+    }
     if (key != "date") return;
     if (Parse_Date(value, &seconds)) {
       epoch_micros_ = static_cast<std::uint64_t>(seconds) * 1000000;
@@ -209,6 +233,7 @@ class Pcapng_Sink : public Trace_Sink {
     if (!failure.empty()) packet.comments.push_back(failure);
     Add_Notes(transfer, &packet.comments);
     indented_count_ = 0;
+    for (std::string& comment : packet.comments) comment = Utf8_From_Code_Page(comment, code_page_);
     Pcapng_Packet_Block(packet, &blocks_);
     if (blocks_.size() >= (1U << 16)) Flush();
   }
@@ -241,12 +266,15 @@ class Pcapng_Sink : public Trace_Sink {
                      indented_.begin() + static_cast<std::ptrdiff_t>(indented_count_));
   }
 
+  // With the whole header read: the session's code page is known.
   void Write_Interface() {
     if (interface_written_ || sessions_ == 0) return;
     interface_written_ = true;
-    std::string description = "session " + std::to_string(sessions_) + " of " + name_ + " (line " +
+    std::string description = "session " + std::to_string(sessions_) + " of " +
+                              Utf8_From_Code_Page(name_, Command_Line_Code_Page()) + " (line " +
                               std::to_string(session_line_) + ")";
-    if (!header_.empty()) description += ": " + header_;
+    if (!header_.empty()) description += ": " + Utf8_From_Code_Page(header_, code_page_);
+    for (std::string& comment : comments_) comment = Utf8_From_Code_Page(comment, code_page_);
     Pcapng_Interface(kLinkTypeUser0, "nfcinit trace", description, comments_, &blocks_);
   }
 
@@ -266,6 +294,7 @@ class Pcapng_Sink : public Trace_Sink {
   std::string header_;
   std::vector<std::string> comments_;
   std::uint64_t epoch_micros_ = 0;
+  unsigned code_page_ = kNoCodePage;  // that its text is written in
   bool interface_written_ = false;
   unsigned char answers_ = 0;  // of the session's next receive
   std::vector<std::string> indented_;

@@ -409,6 +409,8 @@ class Trace_Reader {
     Hand_On();
     if (header) return Header_Line(number, line.substr(std::strlen(kHeaderStart)));
     if (error) {
+      if (line.size() == std::strlen(kErrorStart))
+        return At_Line(number, "an error line without its text; write error TEXT");
       sink_->Error(line.substr(std::strlen(kErrorStart)));
       return "";
     }

@@ -95,6 +95,8 @@ BOOL CALLBACK Start(PINIT_ONCE /*once*/, PVOID parameter, PVOID* /*context*/) {
       kTraceVersionLine,
       Trace_Header_Line("date", Now_Text()),
       Trace_Header_Line("pid", std::to_string(GetCurrentProcessId())),
+      // The paths below, and those of any error line, are in this one.
+      Trace_Header_Line("code-page", std::to_string(GetACP())),
       Trace_Header_Line("host", Ansi(Module_Path(nullptr))),
       Trace_Header_Line("tracer", NFCINIT_VERSION_STRING),
       Trace_Header_Line("real", g_tracer.real.path),

@@ -78,13 +78,6 @@ typedef struct _STARTUPINFOW {
   HANDLE hStdError;
 } STARTUPINFOW;
 
-typedef struct _PROC_THREAD_ATTRIBUTE_LIST* LPPROC_THREAD_ATTRIBUTE_LIST;
-
-typedef struct _STARTUPINFOEXW {
-  STARTUPINFOW StartupInfo;
-  LPPROC_THREAD_ATTRIBUTE_LIST lpAttributeList;
-} STARTUPINFOEXW;
-
 typedef struct _PROCESS_INFORMATION {
   HANDLE hProcess;
   HANDLE hThread;
@@ -159,14 +152,13 @@ typedef struct _JOBOBJECT_EXTENDED_LIMIT_INFORMATION {
 #define FILE_MAP_READ 0x0004UL
 
 #define SYNCHRONIZE 0x00100000UL
-#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000UL
-#define HANDLE_FLAG_INHERIT 0x00000001UL
+#define EVENT_MODIFY_STATE 0x0002UL
+#define PROCESS_DUP_HANDLE 0x0040UL
+#define DUPLICATE_CLOSE_SOURCE 0x00000001UL
 #define STILL_ACTIVE 259UL
 #define CREATE_SUSPENDED 0x00000004UL
 #define CREATE_NO_WINDOW 0x08000000UL
-#define EXTENDED_STARTUPINFO_PRESENT 0x00080000UL
 #define STARTF_FORCEOFFFEEDBACK 0x00000080UL
-#define PROC_THREAD_ATTRIBUTE_HANDLE_LIST ((DWORD_PTR)0x00020002)
 #define JobObjectExtendedLimitInformation 9
 #define JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION 0x00000400UL
 #define JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE 0x00002000UL
@@ -188,8 +180,9 @@ typedef struct _JOBOBJECT_EXTENDED_LIMIT_INFORMATION {
 
 /* Handles, processes, jobs. */
 NFCINIT_WINAPI_IMPORT BOOL WINAPI CloseHandle(HANDLE object);
-NFCINIT_WINAPI_IMPORT BOOL WINAPI SetHandleInformation(HANDLE object, DWORD mask, DWORD flags);
 NFCINIT_WINAPI_IMPORT HANDLE WINAPI GetCurrentProcess(void);
+NFCINIT_WINAPI_IMPORT DWORD WINAPI GetCurrentProcessId(void);
+NFCINIT_WINAPI_IMPORT HANDLE WINAPI OpenProcess(DWORD access, BOOL inherit, DWORD process_id);
 NFCINIT_WINAPI_IMPORT BOOL WINAPI DuplicateHandle(HANDLE source_process, HANDLE source,
                                                   HANDLE target_process, HANDLE* target,
                                                   DWORD access, BOOL inherit, DWORD options);
@@ -200,7 +193,6 @@ NFCINIT_WINAPI_IMPORT BOOL WINAPI CreateProcessW(
 NFCINIT_WINAPI_IMPORT DWORD WINAPI ResumeThread(HANDLE thread);
 NFCINIT_WINAPI_IMPORT BOOL WINAPI TerminateProcess(HANDLE process, UINT exit_code);
 NFCINIT_WINAPI_IMPORT BOOL WINAPI GetExitCodeProcess(HANDLE process, DWORD* exit_code);
-NFCINIT_WINAPI_IMPORT DWORD WINAPI GetProcessId(HANDLE process);
 __declspec(noreturn) NFCINIT_WINAPI_IMPORT void WINAPI ExitProcess(UINT exit_code);
 NFCINIT_WINAPI_IMPORT UINT WINAPI SetErrorMode(UINT mode);
 NFCINIT_WINAPI_IMPORT LPWSTR WINAPI GetCommandLineW(void);
@@ -208,19 +200,12 @@ NFCINIT_WINAPI_IMPORT HANDLE WINAPI CreateJobObjectW(SECURITY_ATTRIBUTES* attrib
 NFCINIT_WINAPI_IMPORT BOOL WINAPI SetInformationJobObject(HANDLE job, int information_class,
                                                           LPVOID information, DWORD length);
 NFCINIT_WINAPI_IMPORT BOOL WINAPI AssignProcessToJobObject(HANDLE job, HANDLE process);
-NFCINIT_WINAPI_IMPORT BOOL WINAPI InitializeProcThreadAttributeList(
-    LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD count, DWORD flags, SIZE_T* size);
-NFCINIT_WINAPI_IMPORT BOOL WINAPI UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list,
-                                                            DWORD flags, DWORD_PTR attribute,
-                                                            LPVOID value, SIZE_T size,
-                                                            LPVOID previous_value,
-                                                            SIZE_T* return_size);
-NFCINIT_WINAPI_IMPORT void WINAPI DeleteProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list);
 
 /* Synchronisation and shared memory. */
 NFCINIT_WINAPI_IMPORT HANDLE WINAPI CreateEventW(SECURITY_ATTRIBUTES* attributes, BOOL manual_reset,
                                                  BOOL initial_state, LPCWSTR name);
 NFCINIT_WINAPI_IMPORT BOOL WINAPI SetEvent(HANDLE event);
+NFCINIT_WINAPI_IMPORT BOOL WINAPI ResetEvent(HANDLE event);
 NFCINIT_WINAPI_IMPORT DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
 NFCINIT_WINAPI_IMPORT DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* objects,
                                                           BOOL wait_all, DWORD milliseconds);

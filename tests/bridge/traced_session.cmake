@@ -34,7 +34,7 @@ else()
                  trace MATCHES "\nheader host [^\n]*${TRACED_IN}\n")
   foreach(text trace expected)
     string(REGEX REPLACE "( t=| thread=)[0-9]+" "\\1*" ${text} "${${text}}")
-    string(REGEX REPLACE "\nheader (date|pid|host|tracer|real) [^\n]*" "\nheader \\1 *" ${text}
+    string(REGEX REPLACE "\nheader (date|pid|code-page|host|tracer|real) [^\n]*" "\nheader \\1 *" ${text}
            "${${text}}")
   endforeach()
   if(NOT trace STREQUAL expected)

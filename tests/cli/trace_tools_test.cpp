@@ -163,22 +163,132 @@ std::vector<std::string> Comments_Of(const std::string& body, std::size_t from) 
   return comments;
 }
 
+// The options of a block that are text, by the block's type: all but
+// if_tsresol (9) of an interface and epb_flags (2) of a packet.
+std::vector<std::string> Strings_Of(const Block& block) {
+  std::size_t at = 0;
+  if (block.type == 0x0A0D0D0A) at = 16;
+  if (block.type == 1) at = 8;
+  if (block.type == 6) at = 20 + (Little_32(block.body, 12) + 3) / 4 * 4;
+  std::vector<std::string> strings;
+  while (at + 4 <= block.body.size()) {
+    const std::uint32_t code = Little_32(block.body, at) & 0xFFFF;
+    const std::uint32_t length = Little_32(block.body, at) >> 16;
+    if (code == 0) break;
+    if (!(block.type == 1 && code == 9) && !(block.type == 6 && code == 2))
+      strings.push_back(block.body.substr(at + 4, length));
+    at += 4 + (length + 3) / 4 * 4;
+  }
+  return strings;
+}
+
+bool Is_Utf8(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto first = static_cast<unsigned char>(text[at]);
+    const std::size_t length = first < 0x80                    ? 1
+                               : first >= 0xC2 && first < 0xE0 ? 2
+                               : first >= 0xE0 && first < 0xF0 ? 3
+                               : first >= 0xF0 && first < 0xF5 ? 4
+                                                               : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    for (std::size_t i = 1; i < length; ++i)
+      if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+    at += length;
+  }
+  return true;
+}
+
+// Every string of a capture is UTF-8, whatever the trace's text: the
+// tracer's paths in the code page its header names, the text of a trace
+// that names none read as UTF-8 or else as Windows-1252, and a note longer
+// than an option holds cut between two characters.
+TEST(TracePcapng, WritesEveryStringAsUtf8) {
+  const std::string send =
+      "send t=1 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n"
+      ">>> 03 21 07\n    DSL_REQ: length 3, group 21, code 07\n";
+  const std::string long_note(32768 * 2 + 1, 'a');
+  std::string two_byte_note;
+  for (int i = 0; i < 32768; ++i) two_byte_note += "\xc3\xa9";  // 65536 bytes of "é"
+  const std::string trace =
+      // Western Windows: the session, the error line and a note.
+      "nfcinit-trace 1\nheader code-page 1252\nheader host C:\\caf\xe9\\host.exe\n"
+      "error C:\\caf\xe9\\ANTINTERFACE.orig.dll is a 64-bit (x64) DLL\n" +
+      send + "    caf\xe9 \x80 5\n" +
+      // Japanese Windows: "テスト" in Shift JIS.
+      "nfcinit-trace 1\nheader code-page 932\nheader host "
+      "C:\\\x83\x65\x83\x58\x83\x67\\host.exe\n" +
+      send +
+      // No code page named: UTF-8 stays, other text is Windows-1252; a code
+      // page that is none is said.
+      "nfcinit-trace 1\nheader host C:\\na\xc3\xafve\\host.exe\nerror caf\xe9\n" + send + "    " +
+      long_note + "\n    " + two_byte_note + "\n" + "nfcinit-trace 1\nheader code-page x\xe9\n" +
+      send;
+  const std::string path = Write_File("code-pages.trace", trace);
+  const std::string capture_path = testing::TempDir() + "code-pages.pcapng";
+  const Process_Result converted =
+      Run_Nfcinit({"trace", "pcapng", path, capture_path}, nullptr, "");
+  ASSERT_EQ(converted.exit_code, 0) << converted.err;
+  const std::vector<Block> blocks = Blocks_Of(Read_File(capture_path));
+  // Section; then an interface and a packet for each session.
+  ASSERT_EQ(blocks.size(), 9U);
+  for (const Block& block : blocks) {
+    ASSERT_NE(block.type, 0U) << "a block that does not parse";
+    for (const std::string& text : Strings_Of(block))
+      EXPECT_TRUE(Is_Utf8(text)) << block.type << ": " << text.substr(0, 80);
+  }
+  const auto Description = [&blocks](std::size_t block) {
+    const std::vector<std::string> strings = Strings_Of(blocks[block]);
+    return strings.size() > 1 ? strings[1] : "";
+  };
+  const auto Ends_With = [](const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
+  EXPECT_TRUE(Ends_With(Description(1), ": code-page 1252, host C:\\caf\xc3\xa9\\host.exe"))
+      << Description(1);
+  EXPECT_EQ(Comments_Of(blocks[1].body, 8),
+            std::vector<std::string>{
+                "error C:\\caf\xc3\xa9\\ANTINTERFACE.orig.dll is a 64-bit (x64) DLL"});
+  const std::size_t first_options = 20 + (28 + 3 + 3) / 4 * 4;
+  EXPECT_EQ(Comments_Of(blocks[2].body, first_options),
+            std::vector<std::string>{"caf\xc3\xa9 \xe2\x82\xac 5"});
+  EXPECT_TRUE(Ends_With(Description(3),
+                        ": code-page 932, host C:\\\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88\\host.exe"))
+      << Description(3);
+  EXPECT_TRUE(Ends_With(Description(5), ": host C:\\na\xc3\xafve\\host.exe")) << Description(5);
+  EXPECT_EQ(Comments_Of(blocks[5].body, 8), std::vector<std::string>{"error caf\xc3\xa9"});
+  // The longest an option holds, and the most whole characters that fit.
+  EXPECT_EQ(Comments_Of(blocks[6].body, first_options),
+            (std::vector<std::string>{long_note.substr(0, 65535), two_byte_note.substr(0, 65534)}));
+  EXPECT_EQ(Comments_Of(blocks[7].body, 8),
+            std::vector<std::string>{"header code-page x\xc3\xa9 is not a code page; the text is "
+                                     "read as UTF-8, or else as Windows-1252"});
+}
+
 // A trace of three sessions: one of the simulated module's, with a fault
 // and its note (lines 1 to 6); one as the tracer writes it, with its date
-// (from line 7: the send at line 9, the receive at 11, which answers it);
-// and one whose receive answers nothing sent in it (line 13).
+// (from line 7: the send at line 9, the receive at 11, which answers it,
+// and at 12 a send of 300 bytes, which shows its first 256); and one whose
+// receive answers nothing sent in it (line 15).
 TEST(TracePcapng, GivesEachRecordItsPacket) {
   const Process_Result traced = Run_Nfcinit({"--trace", "dsl"}, "send=short", "");
   ASSERT_EQ(traced.exit_code, 2) << traced.err;
-  const std::string trace = traced.out +
-                            "nfcinit-trace 1\nheader date 2026-12-23T06:11:14Z\n"
-                            "send t=7 thread=36 handle=-1 length=3 wait=500 result=3 shown=frame\n"
-                            ">>> 03 21 09\n"
-                            "recv t=41 thread=36 handle=-1 maximum=255 wait=500 result=-1 "
-                            "shown=none\n"
-                            "nfcinit-trace 1\n"
-                            "recv t=0 thread=36 handle=-1 maximum=255 wait=500 result=-1 "
-                            "shown=none\n";
+  std::string start_bytes;
+  std::string start_hex;
+  for (int i = 0; i < 256; ++i) {
+    start_bytes += static_cast<char>(i);
+    start_hex += " " + std::string{"0123456789abcdef"[i >> 4], "0123456789abcdef"[i & 15]};
+  }
+  const std::string trace =
+      traced.out +
+      "nfcinit-trace 1\nheader date 2026-12-23T06:11:14Z\n"
+      "send t=7 thread=36 handle=-1 length=3 wait=500 result=3 shown=frame\n"
+      ">>> 03 21 09\n"
+      "recv t=41 thread=36 handle=-1 maximum=255 wait=500 result=-1 shown=none\n"
+      "send t=50 thread=36 handle=-1 length=300 wait=500 result=300 shown=start\n>>>" +
+      start_hex +
+      "\nnfcinit-trace 1\n"
+      "recv t=0 thread=36 handle=-1 maximum=255 wait=500 result=-1 shown=none\n";
   const std::string path = Write_File("two-sessions.trace", trace);
   const std::string capture_path = testing::TempDir() + "two-sessions.pcapng";
   const Process_Result converted =
@@ -186,9 +296,9 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
   ASSERT_EQ(converted.exit_code, 0) << converted.err;
   EXPECT_EQ(converted.out + converted.err, "");
   const std::vector<Block> blocks = Blocks_Of(Read_File(capture_path));
-  // Section, interface, the short send; interface, send, failed receive;
-  // interface, failed receive.
-  const std::vector<std::uint32_t> types = {0x0A0D0D0A, 1, 6, 1, 6, 6, 1, 6};
+  // Section, interface, the short send; interface, send, failed receive,
+  // long send; interface, failed receive.
+  const std::vector<std::uint32_t> types = {0x0A0D0D0A, 1, 6, 1, 6, 6, 6, 1, 6};
   ASSERT_EQ(blocks.size(), types.size());
   for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(blocks[i].type, types[i]) << i;
   EXPECT_EQ(Little_32(blocks[0].body, 0), 0x1A2B3C4Du);
@@ -201,6 +311,7 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
     std::uint32_t direction;  // 2 outbound (a send), 1 inbound
     std::string header;       // the record header's first 8 bytes, as hex
     std::string bytes;
+    std::uint32_t original;  // the packet's original length
     std::vector<std::string> comments;
   };
   const std::uint64_t date = 1798006274ULL * 1000000;
@@ -211,8 +322,9 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
        2,
        "01 00 00 00 00 00 00 02",
        "\x03\x21\x07",
+       28 + 3,
        {"Ant_Send took 2 of 3 bytes", "only 2 of 3 bytes taken (send=short, exchange 1)"}},
-      {4, 1, date + 7, 2, "01 00 00 00 00 00 00 09", "\x03\x21\x09", {}},
+      {4, 1, date + 7, 2, "01 00 00 00 00 00 00 09", "\x03\x21\x09", 28 + 3, {}},
       // Byte 3: it answers WUP_REQ (80 | 09), the send before it.
       {5,
        1,
@@ -220,8 +332,18 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
        1,
        "01 01 05 89 00 00 00 0b",
        "",
+       28,
        {"Ant_Recv failed (result -1): no reply"}},
-      {7, 2, 0, 1, "01 01 05 00 00 00 00 0d", "", {"Ant_Recv failed (result -1): no reply"}},
+      // The record header and all 300 bytes offered, of which 256 are captured.
+      {6,
+       1,
+       date + 50,
+       2,
+       "01 00 01 00 00 00 00 0c",
+       start_bytes,
+       28 + 300,
+       {"the first 256 of 300 bytes offered"}},
+      {8, 2, 0, 1, "01 01 05 00 00 00 00 0f", "", 28, {"Ant_Recv failed (result -1): no reply"}},
   };
   for (const Expected_Packet& packet : packets) {
     const std::string& body = blocks[packet.block].body;
@@ -230,6 +352,7 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
     EXPECT_EQ((std::uint64_t{Little_32(body, 4)} << 32) + Little_32(body, 8), packet.micros)
         << packet.block;
     ASSERT_EQ(captured, 28 + packet.bytes.size()) << packet.block;
+    EXPECT_EQ(Little_32(body, 16), packet.original) << packet.block;
     const std::string data = body.substr(20, captured);
     std::string header;
     for (std::size_t i = 0; i < 8; ++i)
@@ -249,6 +372,43 @@ TEST(TracePcapng, GivesEachRecordItsPacket) {
   EXPECT_EQ(Big_32(second, 16), 3u);
   EXPECT_EQ(Big_32(second, 20), 500u);
   EXPECT_EQ(Big_32(second, 24), 3u);
+}
+
+// The header's date, in every month, on leap days and past them, is the
+// zero of the session's times: each packet is stamped with it plus t=.
+// (The seconds from 1970 are the calendar's, worked out elsewhere.)
+TEST(TracePcapng, StampsEachSessionFromItsDate) {
+  struct Dated {
+    const char* date;
+    std::uint64_t seconds;
+  };
+  const Dated dates[] = {
+      {"1970-01-01T00:00:00Z", 0},          {"2000-02-29T12:00:00Z", 951825600},
+      {"2027-01-31T23:59:59Z", 1801439999}, {"2027-02-10T00:00:00Z", 1802217600},
+      {"2027-03-01T00:00:00Z", 1803859200}, {"2027-04-30T06:30:00Z", 1809066600},
+      {"2027-05-15T00:00:01Z", 1810339201}, {"2027-06-01T00:00:00Z", 1811808000},
+      {"2027-07-04T12:00:00Z", 1814702400}, {"2027-08-31T23:00:00Z", 1819753200},
+      {"2027-09-30T00:00:00Z", 1822262400}, {"2027-10-01T10:10:10Z", 1822385410},
+      {"2027-11-11T11:11:11Z", 1825931471}, {"2027-12-31T23:59:59Z", 1830297599},
+      {"2028-02-29T00:00:00Z", 1835395200}, {"2028-03-01T00:00:00Z", 1835481600},
+      {"2100-03-01T00:00:00Z", 4107542400},
+  };
+  std::string trace;
+  for (const Dated& dated : dates)
+    trace += std::string("nfcinit-trace 1\nheader date ") + dated.date +
+             "\nsend t=5 thread=1 handle=0 length=3 wait=500 result=3 shown=frame\n>>> 03 21 07\n";
+  const std::string path = Write_File("dated.trace", trace);
+  const std::string capture_path = testing::TempDir() + "dated.pcapng";
+  const Process_Result converted =
+      Run_Nfcinit({"trace", "pcapng", path, capture_path}, nullptr, "");
+  ASSERT_EQ(converted.exit_code, 0) << converted.err;
+  std::vector<std::uint64_t> stamps;
+  for (const Block& block : Blocks_Of(Read_File(capture_path)))
+    if (block.type == 6)
+      stamps.push_back((std::uint64_t{Little_32(block.body, 4)} << 32) + Little_32(block.body, 8));
+  ASSERT_EQ(stamps.size(), sizeof dates / sizeof dates[0]);
+  for (std::size_t i = 0; i < stamps.size(); ++i)
+    EXPECT_EQ(stamps[i], dates[i].seconds * 1000000 + 5) << dates[i].date;
 }
 
 // --- trace redact -----------------------------------------------------
@@ -274,7 +434,13 @@ TEST(TraceRedact, ReplacesTheIdentifierAndThePathsAndNothingElse) {
       Run_Nfcinit({"--trace", "run", "-"}, nullptr,
                   "find-target 0 0 0 0 0 0 0 0\ntarget\ndep 0 0 0 a1 b2 c3 d4 ee\nrls 0 0\n");
   ASSERT_EQ(traced.exit_code, 0) << traced.err;
-  const std::string trace = With_Tracer_Header(traced.out);
+  // The paths come back outside the header too: in an error line, as the
+  // tracer writes one, and in a comment.
+  const std::string header_end = "ANTINTERFACE.orig.dll\n";
+  std::string trace = With_Tracer_Header(traced.out);
+  trace.insert(trace.find(header_end) + header_end.size(),
+               "error C:\\Users\\alice\\app\\ANTINTERFACE.orig.dll is a 64-bit (x64) DLL; every "
+               "transfer fails (-1)\n# traced from C:\\Users\\alice\\app\\host.exe\n");
   const std::string path = Write_File("to-redact.trace", trace);
   const std::string redacted_path = testing::TempDir() + "redacted.trace";
   const Process_Result redacted =
@@ -294,6 +460,32 @@ TEST(TraceRedact, ReplacesTheIdentifierAndThePathsAndNothingElse) {
   EXPECT_EQ(text, expected);
   for (const char* secret : {"a1 b2 c3 d4", "alice", "4242"})
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+// Each length of identifier is numbered on its own: the 7-byte one that
+// comes after the first 4-byte one is the first of its length, and the
+// second 4-byte one the second of its.
+TEST(TraceRedact, NumbersTheIdentifiersOfEachLengthOnTheirOwn) {
+  const Process_Result traced =
+      Run_Nfcinit({"--trace", "run", "-"}, "targets=a1b2c3d4,11223344556677,e1e2e3e4",
+                  "find-target 0 0 0 0 0 0 0 0\nrls 0 0\nfind-target 1 0 0 0 0 0 0 0\nrls 0 0\n"
+                  "find-target 2 0 0 0 0 0 0 0\ntarget\n");
+  ASSERT_EQ(traced.exit_code, 0) << traced.err;
+  const std::string trace = With_Tracer_Header(traced.out);
+  const std::string path = Write_File("three-targets.trace", trace);
+  const std::string redacted_path = testing::TempDir() + "three-targets-redacted.trace";
+  const Process_Result redacted =
+      Run_Nfcinit({"trace", "redact", path, redacted_path}, nullptr, "");
+  EXPECT_EQ(redacted.exit_code, 0) << redacted.err;
+  EXPECT_EQ(redacted.out.substr(0, redacted.out.find(" (")),
+            "trace redact: replaced 3 identifiers");
+  std::string expected = Replaced(trace, "a1 b2 c3 d4", "00 00 00 01");
+  expected = Replaced(expected, "11 22 33 44 55 66 77", "00 00 00 00 00 00 01");
+  expected = Replaced(expected, "e1 e2 e3 e4", "00 00 00 02");
+  expected = Replaced(expected, "header pid 4242", "header pid <pid 1>");
+  expected = Replaced(expected, "C:\\Users\\alice\\app\\host.exe", "<host 1>");
+  expected = Replaced(expected, "C:\\Users\\alice\\app\\ANTINTERFACE.orig.dll", "<real 1>");
+  EXPECT_EQ(Read_File(redacted_path), expected);
 }
 
 // Redacted, the session still replays both ways: the module answers from

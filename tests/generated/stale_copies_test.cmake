@@ -21,6 +21,7 @@ set(faults
   "bindings/dotnet/NativeMethods.cs|\"?Target@@YAHHPEAE@Z\"|\"?Target@@YAHHPAE@Z\"|NativeMethods.cs: the generated lines of exports-csharp, x64-exports-csharp are stale"
   "bindings/python/src/nfcinit/_native.py|# generated:end exports-python|# the end|_native.py: no generated:end exports-python after its generated:begin line"
   "docs/binding.md|with the names of the|with the names (`?DSL_REQ@@YGHH@Z`) of the|docs/binding.md: spells [?]DSL_REQ@@YGHH@Z outside its generated lines"
+  "docs/binding.md|by the names of the 64-bit table|by the names (`?WUP_REQ@@YAHH@Z`) of the 64-bit table|docs/binding.md: spells [?]WUP_REQ@@YAHH@Z outside its generated lines"
   "docs/simulated-module.md|(0 to 60000)|(0 to 6000)|docs/simulated-module.md: the generated lines of settings-markdown are stale"
   # A fact changed: the version, written once, is then stale in every copy.
   "include/nfcinit.h|${minor_line}|#define NFCINIT_VERSION_MINOR 97|bindings/python/pyproject.toml: the generated lines of version-toml are stale"
@@ -80,7 +81,8 @@ foreach(message IN LISTS expected_messages)
 endforeach()
 
 # The update rewrites generated lines; a lost end line or a name spelled
-# by hand is for a person to mend, here by taking the committed file.
+# by hand (32-bit or 64-bit) is for a person to mend, here by taking the
+# committed file.
 foreach(file bindings/python/src/nfcinit/_native.py docs/binding.md)
   file(COPY_FILE ${ROOT}/${file} ${WORK}/${file})
 endforeach()

@@ -29,6 +29,9 @@ const Difference_Case kDifferences[] = {
      "DEP_REQ p2: expected 22, got 23 (byte 4)"},
     {Frame_Kind::kCommand, "05 21 03 11 22", "05 21 04 11 22",
      "DEP_REQ code: expected 03, got 04 (byte 2)"},
+    // The first byte past a command's fixed fields is its data's byte 0.
+    {Frame_Kind::kCommand, "08 21 03 11 22 aa bb cc", "08 21 03 11 22 ab bb cc",
+     "DEP_REQ data byte 0: expected aa, got ab (byte 5)"},
     {Frame_Kind::kCommand, "08 21 03 11 22 aa bb cc", "08 21 03 11 22 aa bb cd",
      "DEP_REQ data byte 2: expected cc, got cd (byte 7)"},
     {Frame_Kind::kCommand, "08 21 03 11 22 aa bb cc", "09 21 03 11 22 aa bb cc dd",
@@ -50,6 +53,8 @@ const Difference_Case kDifferences[] = {
      "Find_Target p7: expected 3, got 2 (byte 7)"},
     {Frame_Kind::kCommand, "09 21 02 00 00 00 00 00 04", "09 21 02 00 00 00 00 00 05",
      "Find_Target p8: expected 4, got 5 (byte 8)"},
+    {Frame_Kind::kCommand, "0b 21 02 00 00 00 00 00 00 01 02", "0b 21 02 00 00 00 00 00 00 00 02",
+     "Find_Target data byte 0: expected 01, got 00 (byte 9)"},
     {Frame_Kind::kCommand, "0b 21 02 00 00 00 00 00 00 01 02", "0b 21 02 00 00 00 00 00 00 01 03",
      "Find_Target data byte 1: expected 02, got 03 (byte 10)"},
     {Frame_Kind::kCommand, "05 21 08 01 02", "05 21 08 01 03",

@@ -2,6 +2,7 @@
 // writer writes the reader reads back, among a host's own lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -174,11 +175,12 @@ const std::vector<Line_Case>& Line_Cases() {
       {"earlier-receive-returning-0", Recv("maximum=255 wait=500 result=0 shown=none"), ""},
       {"nothing-offered", Recv("maximum=0 wait=500 result=5 shown=none"), ""},
       {"headers", "header host C:\\a folder\\host.exe\nheader real \n", ""},
-      {"error-lines", "error cannot load it\nerror \n", ""},
+      {"error-lines", "error cannot load it\nerror  two spaces are text\n", ""},
       {"host-output", "DSL_REQ: success (0)\nsend\nsender 3\nheaders\nerror\nnfcinit-trace\n", ""},
       {"decoded-comment-blank",
        kDsl + ">>> 03 21 07\n    DSL_REQ: length 3\n\n# a comment\n\t>>>03\n  recv x\n", ""},
       {"longest-line", "#" + std::string(kMaxLineBytes - 1, 'a') + "\n", ""},
+      {"longest-line-at-the-end-without-its-lf", "#" + std::string(kMaxLineBytes - 1, 'a'), ""},
 
       // Bytes lines: lower-case pairs, one space apart, after one space.
       {"upper-case", kDsl + ">>> 03 21 0A\n",
@@ -283,17 +285,23 @@ const std::vector<Line_Case>& Line_Cases() {
       {"two-bytes-lines", kDsl + ">>> 03 21 07\n>>> 03 21 07\n",
        "line 4: >>> line without its send line just before it"},
 
-      // Header lines, versions, lines past the limit.
+      // Header and error lines, versions, lines past the limit.
       {"empty-header-key", "header  C:\\host.exe\n",
        "line 2: a header line without its key; write header KEY VALUE"},
       {"header-without-its-space", "header date\n",
        "line 2: header date has no space after its key; write header KEY VALUE (the value may be "
        "empty)"},
+      {"error-line-without-its-text", "error \n",
+       "line 2: an error line without its text; write error TEXT"},
+      {"error-line-without-its-text-before-cr-lf", "error \r\n",
+       "line 2: an error line without its text; write error TEXT"},
       {"other-version", "nfcinit-trace 2\n",
        "line 2: \"nfcinit-trace 2\" is not a version this reader knows (nfcinit-trace 1)"},
       {"version-with-a-space-after-it", "nfcinit-trace 1 \n",
        "line 2: \"nfcinit-trace 1 \" is not a version this reader knows (nfcinit-trace 1)"},
       {"line-past-the-limit", "#" + std::string(kMaxLineBytes, 'a') + "\n" + kDsl,
+       "line 2: longer than 1048576 bytes, the most a trace line holds"},
+      {"line-past-the-limit-at-the-end-without-its-lf", "#" + std::string(kMaxLineBytes, 'a'),
        "line 2: longer than 1048576 bytes, the most a trace line holds"},
   };
   return cases;
@@ -310,6 +318,20 @@ TEST(TraceFormat, TakesExactlyWhatWritersWrite) {
       // The start of the error: the rest says it in other words.
       EXPECT_EQ(error.substr(0, test.error.size()), test.error) << test.name;
     }
+  }
+}
+
+// A line of the most a line holds is read whole, at the end of the trace
+// with no LF after it as anywhere else.
+TEST(TraceFormat, ReadsTheLongestLineWhole) {
+  const std::string value(kMaxLineBytes - std::strlen("header host "), 'a');
+  for (const bool lf : {true, false}) {
+    std::istringstream input(std::string(kTraceVersionLine) + "\nheader host " + value +
+                             (lf ? "\n" : ""));
+    Parsed_Trace trace;
+    ASSERT_EQ(Parse_Trace(input, &trace), "") << lf;
+    ASSERT_EQ(trace.header.size(), 1U) << lf;
+    EXPECT_EQ(trace.header[0].second, value) << lf;
   }
 }
 

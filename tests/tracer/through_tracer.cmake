@@ -46,7 +46,7 @@ endif()
 file(READ ${TRACE_FILE} trace)
 string(REPLACE "\r\n" "\n" trace "${trace}")
 foreach(header "host [^\n]*\\\\nfcinit.exe\n" "real [^\n]*\\\\ANTINTERFACE.orig.dll\n"
-               "date [0-9-]+T[0-9:]+Z\n" "tracer [0-9.]+\n")
+               "date [0-9-]+T[0-9:]+Z\n" "code-page [1-9][0-9]*\n" "tracer [0-9.]+\n")
   if(NOT trace MATCHES "\nheader ${header}")
     list(APPEND failures "the trace has no header line matching \"header ${header}\"")
   endif()
@@ -59,7 +59,7 @@ if(DEFINED EXPECTED_TRACE)
   endif()
   foreach(text trace expected)
     string(REGEX REPLACE "( t=| thread=)[0-9]+" "\\1*" ${text} "${${text}}")
-    string(REGEX REPLACE "\nheader (date|pid|host|tracer|real) [^\n]*" "\nheader \\1 *" ${text}
+    string(REGEX REPLACE "\nheader (date|pid|code-page|host|tracer|real) [^\n]*" "\nheader \\1 *" ${text}
            "${${text}}")
   endforeach()
   if(NOT trace STREQUAL expected)

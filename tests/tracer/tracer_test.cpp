@@ -245,8 +245,9 @@ void Check_Transparent() {
     ok_at(__FILE__, exchange.line, i > 0 || trace.transfers[0].transfer.micros == 0,
           "the first transfer is at time 0");
   }
-  ok(trace.header.size() == 5, "five header lines");
+  ok(trace.header.size() == 6, "six header lines");
   for (const auto& [key, value] : trace.header) {
+    if (key == "code-page") ok(value == std::to_string(GetACP()), "code-page is %s", value.c_str());
     if (key == "real") ok(value == folder + "\\ANTINTERFACE.orig.dll", "real is %s", value.c_str());
     if (key == "pid")
       ok(value == std::to_string(GetCurrentProcessId()), "pid is %s", value.c_str());
