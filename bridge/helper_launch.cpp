@@ -3,6 +3,12 @@
 #include "bridge_error.h"
 
 namespace nfcinit_bridge {
+
+// What the file that should be the helper is.  (Types stay out of the
+// anonymous namespace: clang names it in the PDB by this file's full path,
+// docs/building.md, "A reproducible release".)
+enum class Program_Kind { kMissing, kFolder, kNotWindows, kDll, kOtherMachine, kHelperKind };
+
 namespace {
 
 constexpr WCHAR kHelperName[] = L"nfcinit-bridge32.exe";
@@ -12,9 +18,6 @@ constexpr unsigned kPathSize = 32768;  // the longest path Windows has
 // holds the channel.
 WCHAR helper_path[kPathSize];
 WCHAR command_line[kPathSize + 64];
-
-// What the file that should be the helper is.
-enum class Program_Kind { kMissing, kFolder, kNotWindows, kDll, kOtherMachine, kHelperKind };
 
 unsigned Little_Endian(const unsigned char* bytes, int count) {
   unsigned value = 0;

@@ -34,6 +34,13 @@ set(x64_dll ${CMAKE_BINARY_DIR}/msvc64/bridge/nfcinit64.dll)
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 if(NFCINIT_MCS AND NFCINIT_PACKAGING_PYTHON)
+  # The packages' time is the commit's: this file holds it, and changes
+  # only with it, so that each package is written again after a commit.
+  set(epoch_stamp ${work}/source-date-epoch)
+  add_custom_target(binding_packages_epoch
+    COMMAND ${NFCINIT_PACKAGING_PYTHON} ${PROJECT_SOURCE_DIR}/packaging/reproducible_zip.py
+            ${epoch_stamp}
+    BYPRODUCTS ${epoch_stamp} VERBATIM)
   # The assembly: the binding's sources and its version, from nfcinit.h.
   file(GLOB binding_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bindings/dotnet/*.cs)
   set(assembly_info ${CMAKE_BINARY_DIR}/bindings/dotnet/AssemblyInfo.cs)
@@ -65,7 +72,7 @@ using System.Reflection;
             --out ${nupkg} --assembly ${assembly} --x86 ${x86_dll} --x64 ${x64_dll}
             --helper ${helper} --readme ${dotnet}/README.md --targets ${dotnet}/Nfcinit.targets
     DEPENDS ${assembly} ${x86_dll} ${helper} msvc64 ${dotnet}/README.md ${dotnet}/Nfcinit.targets
-            ${packaging}/make_nupkg.py ${packaging}/reproducible_zip.py
+            ${packaging}/make_nupkg.py ${packaging}/reproducible_zip.py ${epoch_stamp}
     COMMENT "Nfcinit.${PROJECT_VERSION}.nupkg" VERBATIM)
 
   set(python_versioned ${CMAKE_BINARY_DIR}/bindings/python/pyproject.toml
@@ -81,7 +88,7 @@ using System.Reflection;
               --source ${PROJECT_SOURCE_DIR}/bindings/python --versioned ${python_versioned}
               --out ${packages_dir} --work ${work}/wheels ${files_${platform}}
       DEPENDS ${python_sources} ${python_versioned} ${files_${platform}} msvc64
-              ${packaging}/make_wheel.py ${packaging}/reproducible_zip.py
+              ${packaging}/make_wheel.py ${packaging}/reproducible_zip.py ${epoch_stamp}
       COMMENT "nfcinit-${PROJECT_VERSION}-py3-none-${platform}.whl" VERBATIM)
   endforeach()
   add_custom_target(binding_packages ALL DEPENDS ${nupkg} ${wheel_win32} ${wheel_win_amd64})

@@ -9,7 +9,9 @@ set(CMAKE_SYSTEM_NAME Windows)
 
 # lld-link 15 and later write the export table as link.exe does (ordinal
 # base 1, one slot per export); lld-link 14 starts at 0 with an empty slot.
-find_program(CMAKE_CXX_COMPILER NAMES clang-cl clang-cl-19 clang-cl-18 clang-cl-17 clang-cl-16
+# The release is built with clang-cl 19 (cmake/Reproducible.cmake says what
+# 14 cannot do), and the same bytes come only from the same compiler.
+find_program(CMAKE_CXX_COMPILER NAMES clang-cl-19 clang-cl clang-cl-18 clang-cl-17 clang-cl-16
                                       clang-cl-15 clang-cl-14 REQUIRED)
 find_program(CMAKE_LINKER NAMES lld-link-19 lld-link-18 lld-link-17 lld-link-16 lld-link-15
              REQUIRED DOC "lld-link 15 or later (Debian: lld-19)")

@@ -15,7 +15,9 @@
 # (src/crt_memory.cpp) would be a call to itself.  /SAFESEH (32-bit only:
 # 64-bit images have table-based exception handling) fails the link if any
 # object is not SafeSEH-compatible; /Brepro makes two builds give the
-# same bytes, and /PDBALTPATH keeps the build folder's path out of the image.
+# same bytes, and /PDBALTPATH keeps the build folder's path out of the image
+# (cmake/Reproducible.cmake keeps it out of the PDB, where the link's
+# command line names the .def: a copy in the build tree).
 # Freestanding, clang 14 also leaves out a 64-bit image's unwind tables,
 # which Windows needs to walk the stack through it (as cl writes them
 # always): -funwind-tables keeps them.
@@ -38,6 +40,8 @@ function(nfcinit_crt_free target)
     /NODEFAULTLIB ${entry} $<$<EQUAL:${CMAKE_SIZEOF_VOID_P},4>:/SAFESEH> /Brepro /MANIFEST:NO
     /OPT:REF /OPT:ICF /INCREMENTAL:NO /PDBALTPATH:%_PDB%)
   set_target_properties(${target} PROPERTIES MSVC_RUNTIME_LIBRARY "")
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER CALL nfcinit_build_tree_def [[${target}]])")
 endfunction()
 
 find_program(NFCINIT_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-19 llvm-dlltool-14 REQUIRED)

@@ -8,7 +8,8 @@
 # builds <target> as ANTINTERFACE.DLL in <binary dir>/<folder>, its .def
 # from nfcinit_antenna_def (ALIAS_PREFIX, EXTRA), its version resource from
 # nfcinit_devtool_version (VERSION), stripped as the archive ships it, and
-# installs it into devtools/<folder> (component Devtools).
+# installs it into devtools/<folder> (component Devtools, and the target
+# nfcinit_devtools).
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/AntennaDef.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/DevtoolVersion.cmake)
@@ -27,4 +28,5 @@ function(nfcinit_devtool_antenna target)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${arg_FOLDER})
   install(FILES $<TARGET_FILE:${target}> DESTINATION devtools/${arg_FOLDER}
           COMPONENT Devtools EXCLUDE_FROM_ALL)
+  add_dependencies(nfcinit_devtools ${target})
 endfunction()

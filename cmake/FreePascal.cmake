@@ -3,7 +3,8 @@
 # x86_64-win64.  CMake has no Pascal language, so units and programs are
 # custom commands, each compiled once.  The compilers and their run-time
 # libraries come from scripts/free-pascal (built by scripts/install-deps),
-# in the folder the superbuild passes as NFCINIT_FREE_PASCAL.
+# in the folder the superbuild passes as NFCINIT_FREE_PASCAL;
+# NFCINIT_FREE_PASCAL_FOUND says whether they are there.
 #
 #   nfcinit_pascal_unit(<target> <source.pas> [UNITS <unit target>...])
 #     Compiles the unit into this tree's units folder, where the programs
@@ -16,17 +17,20 @@
 include_guard(GLOBAL)
 
 set(NFCINIT_FREE_PASCAL "" CACHE PATH "scripts/free-pascal's folder of Windows compilers")
-if(NOT NFCINIT_FREE_PASCAL)
-  message(FATAL_ERROR "The Pascal tests take Free Pascal's Windows compilers from the folder that "
-                      "scripts/free-pascal prints: configure the windows preset, or give "
-                      "-DNFCINIT_FREE_PASCAL=PATH")
-endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(NFCINIT_PASCAL_COMPILER ${NFCINIT_FREE_PASCAL}/bin/ppcx64 -n -Twin64
-      -Fu${NFCINIT_FREE_PASCAL}/units/x86_64-win64)
+  set(_nfcinit_pascal ppcx64 win64 x86_64-win64)
 else()
-  set(NFCINIT_PASCAL_COMPILER ${NFCINIT_FREE_PASCAL}/bin/ppcross386 -n -Twin32
-      -Fu${NFCINIT_FREE_PASCAL}/units/i386-win32)
+  set(_nfcinit_pascal ppcross386 win32 i386-win32)
+endif()
+list(GET _nfcinit_pascal 0 _nfcinit_compiler)
+list(GET _nfcinit_pascal 1 _nfcinit_target)
+list(GET _nfcinit_pascal 2 _nfcinit_units)
+set(NFCINIT_PASCAL_COMPILER ${NFCINIT_FREE_PASCAL}/bin/${_nfcinit_compiler} -n
+    -T${_nfcinit_target} -Fu${NFCINIT_FREE_PASCAL}/units/${_nfcinit_units})
+set(NFCINIT_FREE_PASCAL_FOUND FALSE)
+if(EXISTS ${NFCINIT_FREE_PASCAL}/bin/${_nfcinit_compiler} AND
+   IS_DIRECTORY ${NFCINIT_FREE_PASCAL}/units/${_nfcinit_units})
+  set(NFCINIT_FREE_PASCAL_FOUND TRUE)
 endif()
 set(NFCINIT_PASCAL_UNITS ${CMAKE_BINARY_DIR}/pascal-units)
 

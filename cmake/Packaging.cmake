@@ -3,7 +3,11 @@
 #                                         README.md, LICENSE, CHANGELOG.md
 #   nfcinit-<version>-win32-devtools.zip  Devtools
 # Both hold the cmake --install layout from their root, so unpacked into
-# one folder they give the same tree as installing every component.
+# one folder they give the same tree as installing every component.  The
+# build has put the bindings' .nupkg and wheels there already
+# (cmake/BindingPackages.cmake).  Then cmake/ReleaseFiles.cmake makes the
+# zips the same bytes from every build of the commit and writes SHA256SUMS
+# of the whole release beside them.
 set(CPACK_PACKAGE_NAME nfcinit)
 set(CPACK_PACKAGE_VENDOR "The nfcinit authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -33,6 +37,11 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/package/CPackBuilt.cmake
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/package/CPackBuilt.cmake)
 unset(NFCINIT_DEVTOOLS_BUILT)
 unset(NFCINIT_BUILD_COMMAND)
+find_program(NFCINIT_PYTHON python3 REQUIRED)
+set(CPACK_NFCINIT_PYTHON ${NFCINIT_PYTHON})
+set(CPACK_NFCINIT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_NFCINIT_BUILD_PACKAGES ${CPACK_PACKAGE_DIRECTORY})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ReleaseFiles.cmake)
 include(CPack)
 cpack_add_component_group(sdk DISPLAY_NAME "nfcinit SDK")
 cpack_add_component_group(devtools DISPLAY_NAME "nfcinit development tools")

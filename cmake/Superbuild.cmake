@@ -9,17 +9,20 @@
 #     targets it takes files from (its INPUTS);
 #   - has its tests run by `ctest` of this tree;
 #   - is installed by `cmake --install` and cpack of this tree, component by
-#     component.
+#     component (unless it ships nothing: NO_INSTALL).
 #
 #   nfcinit_toolchain_build(<name> TOOLCHAIN <file in cmake/>
 #                           [INPUTS <variable>=<value>...] [DEPENDS <target>...]
-#                           [NEEDS <program or file>...] [BYPRODUCTS <file>...])
+#                           [NEEDS <program or file>...] [BYPRODUCTS <file>...]
+#                           [NO_INSTALL])
 #     Builds the tree in ${CMAKE_BINARY_DIR}/<name> with the given toolchain,
 #     in Release, with each INPUT as a cache variable (values may be
 #     generator expressions such as $<TARGET_FILE:nfcinit>).  Configuring
 #     this tree stops, naming them, when programs (found on PATH) or files
 #     (absolute paths) it NEEDS are missing.  BYPRODUCTS: files of its tree
 #     that targets of this one depend on (so that Ninja knows who makes them).
+#     NO_INSTALL: the tree ships nothing, so installing and cpack need it
+#     neither built nor configured.
 include_guard(GLOBAL)
 include(ExternalProject)
 
@@ -30,7 +33,8 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
              ${NFCINIT_TOOLCHAIN_TESTS})
 
 function(nfcinit_toolchain_build name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOLCHAIN" "INPUTS;DEPENDS;NEEDS;BYPRODUCTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "NO_INSTALL" "TOOLCHAIN"
+                        "INPUTS;DEPENDS;NEEDS;BYPRODUCTS")
   set(missing)
   foreach(need IN LISTS arg_NEEDS)
     if(IS_ABSOLUTE ${need})
@@ -69,5 +73,7 @@ function(nfcinit_toolchain_build name)
     STEP_TARGETS configure)
   file(APPEND ${NFCINIT_TOOLCHAIN_TESTS} "subdirs(\"${tree}\")\n")
   # Its install script, for whichever component this install is of.
-  install(CODE "include(\"${tree}/cmake_install.cmake\")" ALL_COMPONENTS)
+  if(NOT arg_NO_INSTALL)
+    install(CODE "include(\"${tree}/cmake_install.cmake\")" ALL_COMPONENTS)
+  endif()
 endfunction()

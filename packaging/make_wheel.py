@@ -34,6 +34,9 @@ def main() -> int:
     parser.add_argument("files", nargs="+")
     options = parser.parse_args()
 
+    # setuptools writes the files it adds (the .dist-info, its copies of the
+    # sources) with the process's umask, and wheel takes the modes as found.
+    os.umask(0o022)
     tree = os.path.join(options.work, options.platform)
     shutil.rmtree(tree, ignore_errors=True)
     shutil.copytree(options.source, tree,

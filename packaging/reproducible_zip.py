@@ -6,6 +6,7 @@ extra fields, deflated at one fixed level."""
 
 import os
 import subprocess
+import sys
 import time
 import zipfile
 from typing import Dict
@@ -35,3 +36,22 @@ def write(path: str, members: Dict[str, bytes]) -> None:
             info.external_attr = (0o100000 | mode) << 16
             archive.writestr(info, members[name], compresslevel=9)
     os.replace(partial, path)
+
+
+if __name__ == "__main__":
+    # python3 reproducible_zip.py STAMP: STAMP holds epoch(), and is written
+    # only when that changes, so that what is made from it is made again
+    # after a new commit and only then.
+    if len(sys.argv) != 2:
+        sys.exit("usage: reproducible_zip.py STAMP")
+    text = f"{epoch()}\n"
+    try:
+        with open(sys.argv[1], encoding="ascii") as stamp:
+            unchanged = stamp.read() == text
+    except OSError:
+        unchanged = False
+    if not unchanged:
+        os.makedirs(os.path.dirname(os.path.abspath(sys.argv[1])), exist_ok=True)
+        with open(sys.argv[1] + ".partial", "w", encoding="ascii") as stamp:
+            stamp.write(text)
+        os.replace(sys.argv[1] + ".partial", sys.argv[1])

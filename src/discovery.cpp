@@ -3,8 +3,9 @@
 #include "nfcinit.h"
 
 namespace nfcinit {
-namespace {
 
+// Types stay out of the anonymous namespace: clang names it in the PDB by
+// this file's full path (docs/building.md, "A reproducible release").
 enum {
   kCodeFindTarget = 0x02,
   kCodeDepPlain = 0x03,  // mode 0
@@ -12,6 +13,8 @@ enum {
   kFindTargetHeader = 9,
   kDepHeader = 5,
 };
+
+namespace {
 
 static_assert(kFindTargetHeader + NFCINIT_FIND_TARGET_MAX_DATA == kTxFrameSize,
               "Find_Target's largest frame fills the transmit area");

@@ -2,15 +2,17 @@
 #include "frames.h"
 #include "nfcinit.h"
 
-namespace {
+namespace nfcinit {
 
+// Types stay out of the anonymous namespace: clang names it in the PDB by
+// this file's full path (docs/building.md, "A reproducible release").
 enum {
   kCodeDeselect = 0x07,
   kCodeRelease = 0x08,
   kCodeWakeUp = 0x09,
 };
 
-}  // namespace
+}  // namespace nfcinit
 
 using namespace nfcinit;
 

@@ -3,9 +3,12 @@
 #include "nfcinit.h"
 
 namespace nfcinit {
-namespace {
 
+// Types stay out of the anonymous namespace: clang names it in the PDB by
+// this file's full path (docs/building.md, "A reproducible release").
 enum { kCodeTarget = 0x00 };
+
+namespace {
 
 static_assert(kRxFrameSize >= 255, "a reply's length byte never reaches past the reply area");
 

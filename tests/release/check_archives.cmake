@@ -1,6 +1,6 @@
 # cpack of the windows build writes the two release archives, named with
 # the version of include/nfcinit.h, each holding exactly its components'
-# files (install_layout.cmake) (cmake -P):
+# files (install_layout.cmake), and SHA256SUMS of them (cmake -P):
 #   -DBUILD=<build dir>  -DOUT=<scratch dir>  -DCONFIG=<build type>
 #   -DDEVTOOLS=ON|OFF    whether the build has the development tools
 #   -DOBJDUMP=<objdump>  to read the development tools' sections
@@ -32,6 +32,23 @@ list(SORT written)
 set(expected ${archives})
 list(SORT expected)
 nfcinit_expect("cpack wrote ${written}, not ${expected}" written STREQUAL expected)
+
+# SHA256SUMS beside them: one line for each other file of the folder, in
+# name order, with its hash.
+file(GLOB released LIST_DIRECTORIES false RELATIVE ${OUT} ${OUT}/*)
+list(REMOVE_ITEM released SHA256SUMS)
+list(SORT released)
+set(expected_sums)
+foreach(name IN LISTS released)
+  file(SHA256 ${OUT}/${name} hash)
+  string(APPEND expected_sums "${hash}  ${name}\n")
+endforeach()
+if(EXISTS ${OUT}/SHA256SUMS)
+  file(READ ${OUT}/SHA256SUMS sums)
+  nfcinit_expect("SHA256SUMS holds\n${sums}not\n${expected_sums}" sums STREQUAL expected_sums)
+else()
+  nfcinit_fail("cpack wrote no SHA256SUMS beside ${written}")
+endif()
 
 foreach(archive components IN ZIP_LISTS archives contents)
   if(NOT EXISTS ${OUT}/${archive})
