@@ -9,6 +9,7 @@ the row without one (None) passes when the checker passes.
 usage: check_declarations_test.py SCRATCH
 """
 
+import concurrent.futures
 import os
 import re
 import shutil
@@ -111,7 +112,9 @@ def main():
     if len(sys.argv) != 2:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    failures = [failure for failure in (run_row(sys.argv[1], row) for row in ROWS) if failure]
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        results = list(pool.map(lambda row: run_row(sys.argv[1], row), ROWS))
+    failures = [failure for failure in results if failure]
     for failure in failures:
         print(failure)
     print(f"{len(ROWS) - len(failures)} passed, {len(failures)} failed")
