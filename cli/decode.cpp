@@ -31,12 +31,7 @@ Outcome Decode_Command(Host& host, const Words& words) {
   const bool command = as_command || (!as_reply && Looks_Like_Command(frame));
   const std::vector<std::string> fields = command ? Describe_Command(frame) : Describe_Reply(frame);
   if (host.Options().json) {
-    std::string line = std::string("{\"decode\":") + (command ? "\"command\"" : "\"reply\"");
-    if (!host.Context().empty()) line += "," + host.Context();
-    line += ",\"frame\":" + Json_Bytes(frame) + ",\"fields\":[";
-    for (std::size_t i = 0; i < fields.size(); ++i)
-      line += (i == 0 ? "" : ",") + Json_String(fields[i]);
-    std::cout << line << "]}\n";
+    std::cout << Json_Decoded_Frame(command, frame, fields, host.Context()) << '\n';
     return Outcome::kSuccess;
   }
   std::cout << (command ? ">>> " : "<<< ") << Hex_Bytes(frame) << '\n';

@@ -1,20 +1,24 @@
-// run --from-trace FILE: sends the frames of a recorded trace again,
-// through the library, to whatever antenna interface is there, and names
-// every reply that differs from the recorded one.  Each recorded frame
+// run --from-trace FILE [--timing[=xF]]: sends the frames of a recorded
+// trace again, through the library, to whatever antenna interface is
+// there, and names every reply that differs from the recorded one; with
+// --timing, each as long after the first as the recording has it (times F).  Each recorded frame
 // becomes the call of the operation that builds it.  The library shows the
 // host only the status (and Target's whole reply); when the simulated
 // module answers, its trace shows the frames and replies themselves, and
 // those are compared byte for byte.
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "commands.h"
 #include "frame_fields.h"
 #include "recorded_exchange.h"
 #include "subcommands.h"
+#include "time_scale.h"
 #include "trace_format.h"
 
 namespace {
@@ -101,6 +105,34 @@ std::vector<Traced_Transfer> Take_Transfers(Captured* captured) {
   return trace.transfers;
 }
 
+// --timing: each send made as long after the first as recorded (scaled);
+// one that is late already is made at once.
+class Pacer {
+ public:
+  explicit Pacer(double scale) : scale_(scale) {}
+
+  void Before(std::int64_t recorded_micros) {
+    if (scale_ <= 0) return;
+    const Clock::time_point now = Clock::now();
+    if (!started_) {
+      started_ = true;
+      start_ = now;
+      first_micros_ = recorded_micros;
+      return;
+    }
+    const Clock::time_point due =
+        start_ + std::chrono::microseconds(Scaled_Micros(recorded_micros - first_micros_, scale_));
+    if (due > now) std::this_thread::sleep_until(due);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  double scale_;
+  bool started_ = false;
+  Clock::time_point start_;
+  std::int64_t first_micros_ = 0;
+};
+
 struct Replayer {
   Host& host;
   std::string path;
@@ -180,8 +212,24 @@ struct Replayer {
 }  // namespace
 
 Outcome Run_From_Trace(Host& host, const Words& words) {
-  Expect_Arguments(words, 2, 2, "--from-trace FILE");
-  const std::string& path = words[2];
+  // --timing, --timing=xF: paced by the recording.
+  Words arguments;
+  double scale = 0;
+  for (const std::string& word : words) {
+    if (word == "--timing") {
+      scale = 1;
+    } else if (word.compare(0, 9, "--timing=") == 0) {
+      if (!Parse_Time_Scale(word.substr(9), &scale))
+        throw Usage_Error("run --from-trace: --timing=" + word.substr(9) +
+                          " is not a scale; write --timing, or --timing=x2 (the gaps twice as "
+                          "long; " +
+                          kTimeScaleForms + ")");
+    } else {
+      arguments.push_back(word);
+    }
+  }
+  Expect_Arguments(arguments, 2, 2, "--from-trace FILE [--timing[=xF]]");
+  const std::string& path = arguments[2];
   std::ifstream file(path, std::ios::binary);
   if (!file)
     throw Usage_Error("run --from-trace: cannot read \"" + path +
@@ -204,6 +252,7 @@ Outcome Run_From_Trace(Host& host, const Words& words) {
     library.set_trace(&Capture_Line, &replayer.captured);
   }
   const std::vector<Traced_Transfer>& transfers = trace.transfers;
+  Pacer pacer(scale);
   for (std::size_t i = 0; i < transfers.size(); ++i) {
     if (transfers[i].transfer.call != Trace_Call::kSend) {
       replayer.Differs(transfers[i].line, "a receive without a send before it; skipped", -1);
@@ -213,6 +262,7 @@ Outcome Run_From_Trace(Host& host, const Words& words) {
     exchange.send = &transfers[i];
     if (i + 1 < transfers.size() && transfers[i + 1].transfer.call == Trace_Call::kRecv)
       exchange.recv = &transfers[++i];
+    pacer.Before(exchange.send->transfer.micros);
     replayer.Replay(exchange);
   }
   if (library.set_trace != nullptr) library.set_trace(nullptr, nullptr);

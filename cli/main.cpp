@@ -2,6 +2,7 @@
 // subcommand, a whole session, or a script.
 #include <iostream>
 
+#include "extcap.h"
 #include "messages.h"
 #include "subcommands.h"
 
@@ -74,8 +75,9 @@ bool Apply_Option(const std::string& word, Command_Line* line, Host_Options* opt
 }
 
 // Options may stand anywhere; what is left are the subcommand's words.
-// decode's own --command and --reply, run's --from-trace, trace stats'
-// --gap and check's --32-bit and --64-bit stay among the words.
+// decode's own --command and --reply, run's --from-trace and --timing,
+// trace stats' --gap, trace follow's --new and check's --32-bit and
+// --64-bit stay among the words.
 Words Take_Options(int argc, char** argv, Host_Options* options, bool* help, bool* version) {
   Command_Line line(argc, argv);
   Words words;
@@ -84,6 +86,7 @@ Words Take_Options(int argc, char** argv, Host_Options* options, bool* help, boo
     const std::string word = line.Next();
     if (options_ended || !Is_Option(word) || word == "--command" || word == "--reply" ||
         word == "--from-trace" || word == "--gap" || word.compare(0, 6, "--gap=") == 0 ||
+        word == "--timing" || word.compare(0, 9, "--timing=") == 0 || word == "--new" ||
         word == "--32-bit" || word == "--64-bit") {
       words.push_back(word);
     } else if (word == "--") {
@@ -137,6 +140,9 @@ int main(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 #endif
   Watch_Output();
+  // Wireshark's calls, as an extcap capture interface.
+  const Words arguments(argv + 1, argv + argc);
+  if (Is_Extcap_Call(arguments)) return Extcap_Main(argc > 0 ? argv[0] : "nfcinit", arguments);
   const int code = Run(argc, argv);
   // Whoever reads the output would miss part of it: that is a failure too.
   if (Output_Failed()) {

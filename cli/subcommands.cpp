@@ -49,7 +49,9 @@ const Subcommand kSubcommands[] = {
      "  -       the script comes from standard input\n"
      "  Stops at the first failing line and names it; -k goes on.\n"
      "  --from-trace TRACE   sends the frames of a recorded trace again and\n"
-     "          names every reply that differs from the recording\n",
+     "          names every reply that differs from the recording\n"
+     "  --timing[=xF]        with --from-trace: each send as long after the first\n"
+     "          as recorded (x2: twice as long, x0.5: half as long)\n",
      "nfcinit run script.txt", &Run_Command, false},
     {"decode", "[--command|--reply] HEX...", "name the fields of a command or reply frame",
      "  HEX     the frame, 1 to 255 bytes; byte 1 20 or 21 reads as a command,\n"
@@ -69,8 +71,9 @@ const Subcommand kSubcommands[] = {
      "  helper to see it answer.\n"
      "  --32-bit, --64-bit   check the folder as that host's, whatever is there\n",
      "nfcinit check", &Check_Command, false},
-    {"trace", "pcapng|stats|redact TRACE ...",
-     "convert, measure or redact a recorded trace (sends nothing)",
+    {"trace", "NAME TRACE ...",
+     "convert, measure, redact or follow a recorded trace (sends nothing)",
+     "  NAME is one of these:\n"
      "  pcapng TRACE OUT   a pcapng capture of TRACE for Wireshark, one packet a\n"
      "          record (decoded by devtools/wireshark/nfcinit.lua)\n"
      "  stats TRACE [--gap DURATION] [--json]   per operation: calls, failures,\n"
@@ -78,7 +81,13 @@ const Subcommand kSubcommands[] = {
      "          the gaps over DURATION (default 1s; e.g. 250ms, 800us)\n"
      "  redact TRACE OUT   TRACE with target identifiers, the host's and the real\n"
      "          library's paths and the pid replaced by placeholders\n"
-     "  TRACE and OUT may be - for standard input and output.\n",
+     "  json TRACE [OUT]   one JSON object a line for each line a reader reads,\n"
+     "          records with their fields, bytes, decoded frame and notes\n"
+     "  from-json JSON [OUT]   those lines back as a trace that reads the same\n"
+     "  follow [--new] TRACE [--json]   the records of a trace that is still being\n"
+     "          written, as they come (--new: only those from now on) until Ctrl-C\n"
+     "  TRACE, JSON and OUT may be - for standard input and output (not for\n"
+     "  follow); OUT defaults to standard output for json and from-json.\n",
      "nfcinit trace pcapng session.trace session.pcapng", &Trace_Command, false},
     {"help", "[SUBCOMMAND|TOPIC]", "show this text, one subcommand's, or a topic's", "",
      "nfcinit help dep", &Help_Command, true},
@@ -135,7 +144,11 @@ std::string Usage_Text() {
       "Each nfcinit process talks to a module of its own: chain operations with\n"
       "run or session.  The simulated module reads its settings from NFCINIT_SIM,\n"
       "e.g. NFCINIT_SIM=\"targets=a1b2c3d4,0102030405; reply=none@2\" nfcinit session\n"
-      "(nfcinit help settings lists them).\n";
+      "(nfcinit help settings lists them).\n"
+      "\n"
+      "In Wireshark's extcap folder nfcinit is a capture interface: Wireshark's\n"
+      "--extcap-interfaces, --extcap-dlts, --extcap-config and --capture calls\n"
+      "stream the tracer's trace file to it as it grows (docs/tracer.md).\n";
   return text;
 }
 
@@ -178,20 +191,35 @@ Outcome Help_Command(Host& /*host*/, const Words& words) {
   return Outcome::kSuccess;
 }
 
+namespace {
+
+// The options a subcommand keeps among its words are its own.
+void Check_Subcommand_Options(const Words& words) {
+  for (const std::string& word : words) {
+    if (words[0] != "decode" && (word == "--command" || word == "--reply"))
+      throw Usage_Error(word + " only applies to decode");
+    const bool trace = words[0] == "trace" && words.size() >= 2;
+    const bool gap = word == "--gap" || word.compare(0, 6, "--gap=") == 0;
+    if (gap && (!trace || words[1] != "stats"))
+      throw Usage_Error("--gap only applies to trace stats");
+    if (word == "--new" && (!trace || words[1] != "follow"))
+      throw Usage_Error("--new only applies to trace follow");
+    const bool timing = word == "--timing" || word.compare(0, 9, "--timing=") == 0;
+    if (timing && (words[0] != "run" || words.size() < 2 || words[1] != "--from-trace"))
+      throw Usage_Error("--timing only applies to run --from-trace");
+    if ((word == "--32-bit" || word == "--64-bit") && words[0] != "check")
+      throw Usage_Error(word + " only applies to check");
+  }
+}
+
+}  // namespace
+
 Outcome Run_Subcommand(Host& host, const Words& words, bool from_script) {
   const Subcommand* subcommand = Find_Subcommand(words[0]);
   if (subcommand != nullptr) {
     if (from_script && !subcommand->in_scripts)
       throw Usage_Error(words[0] + ": cannot be used in a script; list its lines in this one");
-    for (const std::string& word : words) {
-      if (words[0] != "decode" && (word == "--command" || word == "--reply"))
-        throw Usage_Error(word + " only applies to decode");
-      const bool gap = word == "--gap" || word.compare(0, 6, "--gap=") == 0;
-      if (gap && (words[0] != "trace" || words.size() < 2 || words[1] != "stats"))
-        throw Usage_Error("--gap only applies to trace stats");
-      if ((word == "--32-bit" || word == "--64-bit") && words[0] != "check")
-        throw Usage_Error(word + " only applies to check");
-    }
+    Check_Subcommand_Options(words);
     return subcommand->run(host, words);
   }
   throw Usage_Error("unknown subcommand " + Shown(words[0]) + "; run nfcinit help for the list");

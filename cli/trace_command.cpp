@@ -1,5 +1,5 @@
-// trace pcapng|stats|redact: the subcommands that read a recorded trace
-// without sending anything; what they share.
+// trace pcapng|stats|redact|json|from-json|follow: the subcommands that read
+// a trace without sending anything; what they share.
 #include <iostream>
 
 #include "messages.h"
@@ -16,10 +16,21 @@ struct Trace_Subcommand {
 };
 
 const Trace_Subcommand kTraceSubcommands[] = {
-    {"pcapng", &Trace_Pcapng},
-    {"stats", &Trace_Stats},
-    {"redact", &Trace_Redact},
+    {"pcapng", &Trace_Pcapng}, {"stats", &Trace_Stats},         {"redact", &Trace_Redact},
+    {"json", &Trace_Json},     {"from-json", &Trace_From_Json}, {"follow", &Trace_Follow},
 };
+
+// "trace pcapng, trace stats, ... or trace follow"
+std::string Trace_Subcommand_List() {
+  std::string list;
+  const std::size_t count = sizeof kTraceSubcommands / sizeof kTraceSubcommands[0];
+  for (std::size_t i = 0; i < count; ++i)
+    list += std::string(i == 0           ? ""
+                        : i + 1 == count ? " or "
+                                         : ", ") +
+            "trace " + kTraceSubcommands[i].name;
+  return list;
+}
 
 // Passes everything on, and counts the sessions.
 class Counting_Sink : public Trace_Sink {
@@ -76,10 +87,9 @@ void Read_Whole_Trace(Trace_Input* input, Trace_Sink* sink, Trace_Output* output
 
 Outcome Trace_Command(Host& host, const Words& words) {
   if (words.size() < 2)
-    throw Usage_Error(
-        "trace: no subcommand given; write trace pcapng, trace stats or trace redact");
+    throw Usage_Error("trace: no subcommand given; write " + Trace_Subcommand_List());
   for (const Trace_Subcommand& subcommand : kTraceSubcommands)
     if (words[1] == subcommand.name) return subcommand.run(host, words);
-  throw Usage_Error("trace: unknown subcommand " + Shown(words[1]) +
-                    "; write trace pcapng, trace stats or trace redact");
+  throw Usage_Error("trace: unknown subcommand " + Shown(words[1]) + "; write " +
+                    Trace_Subcommand_List());
 }

@@ -62,9 +62,10 @@ Trace_Input::Buffer::int_type Trace_Input::Buffer::underflow() {
   return traits_type::to_int_type(*gptr());
 }
 
-Trace_Input::Trace_Input(const std::string& path, const std::string& subcommand)
+Trace_Input::Trace_Input(const std::string& path, const std::string& subcommand,
+                         const std::string& what)
     : path_(path), name_(path == "-" ? "standard input" : path), stream_(&buffer_) {
-  const std::string fix = "; give a recorded trace, or - for standard input";
+  const std::string fix = "; give " + what + ", or - for standard input";
   if (path == "-") {
     std::cout.flush();
     Binary(stdin);

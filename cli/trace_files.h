@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-// TRACE, or standard input for "-".  Usage_Error (naming subcommand) when
-// it cannot be opened or is a folder.
+// TRACE, or standard input for "-".  Usage_Error (naming subcommand, and
+// asking for what is to be read) when it cannot be opened or is a folder.
 class Trace_Input {
  public:
-  Trace_Input(const std::string& path, const std::string& subcommand);
+  Trace_Input(const std::string& path, const std::string& subcommand,
+              const std::string& what = "a recorded trace");
   ~Trace_Input();
   Trace_Input(const Trace_Input&) = delete;
   Trace_Input& operator=(const Trace_Input&) = delete;

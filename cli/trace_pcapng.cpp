@@ -10,10 +10,10 @@
 #include <iostream>
 
 #include "commands.h"
-#include "decoded_frames.h"
 #include "messages.h"
 #include "nfcinit.h"
 #include "pcapng.h"
+#include "trace_pcapng.h"
 #include "trace_files.h"
 #include "trace_format.h"
 #include "trace_subcommands.h"
@@ -167,143 +167,94 @@ bool Parse_Code_Page(const std::string& text, unsigned* code_page) {
   return true;
 }
 
-// Converts a trace as it streams: one interface for each session, written
-// before its first packet, since the header lines come before the records.
-class Pcapng_Sink : public Trace_Sink {
- public:
-  Pcapng_Sink(Trace_Output* output, std::string name) : output_(output), name_(std::move(name)) {
-    Pcapng_Section("nfcinit " NFCINIT_VERSION_STRING " trace pcapng", &blocks_);
-  }
-
-  void Version(std::int64_t line) override {
-    Close_Session();
-    ++sessions_;
-    session_line_ = line;
-    header_.clear();
-    comments_.clear();
-    epoch_micros_ = 0;
-    code_page_ = kNoCodePage;
-    interface_written_ = false;
-    answers_ = 0;
-    Flush();
-  }
-
-  void Header(const std::string& key, const std::string& value) override {
-    header_ += (header_.empty() ? "" : ", ") + key + " " + value;
-    std::int64_t seconds = 0;
-    if (key == "code-page") {
-      if (!Parse_Code_Page(value, &code_page_))
-        comments_.push_back("header code-page " + value +
-                            " is not a code page; the text is read as UTF-8, or else as "
-                            "Windows-1252");
-    }
-    if (key != "date") return;
-    if (Parse_Date(value, &seconds)) {
-      epoch_micros_ = static_cast<std::uint64_t>(seconds) * 1000000;
-    } else {
-      comments_.push_back("header date " + value +
-                          " is not a UTC time as the tracer writes it; times count from 0");
-    }
-  }
-
-  void Error(const std::string& text) override { comments_.push_back("error " + text); }
-
-  void Line(std::int64_t /*number*/, const std::string& line) override {
-    if (line.compare(0, 4, "    ") != 0) return;
-    const std::size_t end = line.size() - (line.back() == '\r' ? 1 : 0);
-    if (indented_count_ == indented_.size()) indented_.emplace_back();
-    indented_[indented_count_++].assign(line, 4, end - std::min<std::size_t>(end, 4));
-  }
-
-  void Transfer(const Traced_Transfer& traced) override {
-    Write_Interface();
-    const Trace_Transfer& transfer = traced.transfer;
-    // One packet, its strings kept from record to record.
-    Pcapng_Packet& packet = packet_;
-    packet.interface = static_cast<std::uint32_t>(sessions_ - 1);
-    packet.micros = epoch_micros_ + static_cast<std::uint64_t>(transfer.micros);
-    packet.flags = transfer.call == Trace_Call::kSend ? kOutbound : kInbound;
-    Packet_Data(traced, answers_, &packet.data);
-    if (transfer.call == Trace_Call::kSend) answers_ = Answered_By(transfer);
-    packet.original_length = static_cast<std::uint32_t>(kRecordHeader + transfer.bytes.size());
-    if (transfer.shown == Trace_Shown::kStart)
-      packet.original_length = kRecordHeader + transfer.size;
-    packet.comments.clear();
-    const std::string failure = Transfer_Comment(transfer);
-    if (!failure.empty()) packet.comments.push_back(failure);
-    Add_Notes(transfer, &packet.comments);
-    indented_count_ = 0;
-    for (std::string& comment : packet.comments) comment = Utf8_From_Code_Page(comment, code_page_);
-    Pcapng_Packet_Block(packet, &blocks_);
-    if (blocks_.size() >= (1U << 16)) Flush();
-  }
-
-  // After the last line.
-  void Finish() {
-    Close_Session();
-    Flush();
-  }
-
- private:
-  // The record's notes: its indented lines past the decoded fields, which
-  // are the frame decoder's lines for its bytes (with either meanings).
-  void Add_Notes(const Trace_Transfer& transfer, std::vector<std::string>* comments) {
-    std::size_t decoded = 0;
-    if (transfer.shown != Trace_Shown::kNone && indented_count_ > 0) {
-      const bool send = transfer.call == Trace_Call::kSend;
-      for (const bool simulated : {true, false}) {
-        const std::vector<std::string>& fields =
-            send ? decoded_.Command(transfer.bytes) : decoded_.Reply(transfer.bytes, simulated);
-        if (fields.size() <= indented_count_ &&
-            std::equal(fields.begin(), fields.end(), indented_.begin())) {
-          decoded = fields.size();
-          break;
-        }
-        if (send) break;
-      }
-    }
-    comments->insert(comments->end(), indented_.begin() + static_cast<std::ptrdiff_t>(decoded),
-                     indented_.begin() + static_cast<std::ptrdiff_t>(indented_count_));
-  }
-
-  // With the whole header read: the session's code page is known.
-  void Write_Interface() {
-    if (interface_written_ || sessions_ == 0) return;
-    interface_written_ = true;
-    std::string description = "session " + std::to_string(sessions_) + " of " +
-                              Utf8_From_Code_Page(name_, Command_Line_Code_Page()) + " (line " +
-                              std::to_string(session_line_) + ")";
-    if (!header_.empty()) description += ": " + Utf8_From_Code_Page(header_, code_page_);
-    for (std::string& comment : comments_) comment = Utf8_From_Code_Page(comment, code_page_);
-    Pcapng_Interface(kLinkTypeUser0, "nfcinit trace", description, comments_, &blocks_);
-  }
-
-  // A session without records still gets its interface, with its header.
-  void Close_Session() { Write_Interface(); }
-
-  void Flush() {
-    output_->Write(blocks_);
-    blocks_.clear();
-  }
-
-  Trace_Output* output_;
-  std::string name_;
-  std::string blocks_;
-  int sessions_ = 0;
-  std::int64_t session_line_ = 0;
-  std::string header_;
-  std::vector<std::string> comments_;
-  std::uint64_t epoch_micros_ = 0;
-  unsigned code_page_ = kNoCodePage;  // that its text is written in
-  bool interface_written_ = false;
-  unsigned char answers_ = 0;  // of the session's next receive
-  std::vector<std::string> indented_;
-  std::size_t indented_count_ = 0;
-  Pcapng_Packet packet_;
-  Decoded_Frames decoded_;
-};
-
 }  // namespace
+
+Pcapng_Sink::Pcapng_Sink(Writer write, std::string name)
+    : write_(std::move(write)), name_(std::move(name)) {
+  Pcapng_Section("nfcinit " NFCINIT_VERSION_STRING " trace pcapng", &blocks_);
+}
+
+void Pcapng_Sink::Version(std::int64_t line) {
+  Close_Session();
+  ++sessions_;
+  if (next_session_ != 0) sessions_ = next_session_;
+  next_session_ = 0;
+  session_line_ = line;
+  header_.clear();
+  comments_.clear();
+  epoch_micros_ = 0;
+  code_page_ = kNoCodePage;
+  interface_written_ = false;
+  answers_ = 0;
+  lines_.Clear();
+  Flush();
+}
+
+void Pcapng_Sink::Header(const std::string& key, const std::string& value) {
+  header_ += (header_.empty() ? "" : ", ") + key + " " + value;
+  std::int64_t seconds = 0;
+  if (key == "code-page" && !Parse_Code_Page(value, &code_page_))
+    comments_.push_back("header code-page " + value +
+                        " is not a code page; the text is read as UTF-8, or else as Windows-1252");
+  if (key != "date") return;
+  if (Parse_Date(value, &seconds)) {
+    epoch_micros_ = static_cast<std::uint64_t>(seconds) * 1000000;
+  } else {
+    comments_.push_back("header date " + value +
+                        " is not a UTC time as the tracer writes it; times count from 0");
+  }
+}
+
+void Pcapng_Sink::Error(const std::string& text) { comments_.push_back("error " + text); }
+
+void Pcapng_Sink::Line(std::int64_t /*number*/, const std::string& line) { lines_.Line(line); }
+
+void Pcapng_Sink::Transfer(const Traced_Transfer& traced) {
+  Write_Interface();
+  const Trace_Transfer& transfer = traced.transfer;
+  // One packet, its strings kept from record to record.
+  Pcapng_Packet& packet = packet_;
+  packet.interface = static_cast<std::uint32_t>(interfaces_ - 1);
+  packet.micros = epoch_micros_ + static_cast<std::uint64_t>(transfer.micros);
+  packet.flags = transfer.call == Trace_Call::kSend ? kOutbound : kInbound;
+  Packet_Data(traced, answers_, &packet.data);
+  if (transfer.call == Trace_Call::kSend) answers_ = Answered_By(transfer);
+  packet.original_length = static_cast<std::uint32_t>(kRecordHeader + transfer.bytes.size());
+  if (transfer.shown == Trace_Shown::kStart) packet.original_length = kRecordHeader + transfer.size;
+  packet.comments.clear();
+  const std::string failure = Transfer_Comment(transfer);
+  if (!failure.empty()) packet.comments.push_back(failure);
+  Record_Text text = lines_.Take(transfer);
+  packet.comments.insert(packet.comments.end(), std::make_move_iterator(text.notes.begin()),
+                         std::make_move_iterator(text.notes.end()));
+  for (std::string& comment : packet.comments) comment = Utf8_From_Code_Page(comment, code_page_);
+  Pcapng_Packet_Block(packet, &blocks_);
+  if (blocks_.size() >= (1U << 16)) Flush();
+}
+
+void Pcapng_Sink::Finish() {
+  Close_Session();
+  Flush();
+}
+
+// With the whole header read: the session's code page is known.
+void Pcapng_Sink::Write_Interface() {
+  if (interface_written_ || sessions_ == 0) return;
+  interface_written_ = true;
+  ++interfaces_;
+  std::string description = "session " + std::to_string(sessions_) + " of " +
+                            Utf8_From_Code_Page(name_, Command_Line_Code_Page()) + " (line " +
+                            std::to_string(session_line_) + ")";
+  if (!header_.empty()) description += ": " + Utf8_From_Code_Page(header_, code_page_);
+  for (std::string& comment : comments_) comment = Utf8_From_Code_Page(comment, code_page_);
+  Pcapng_Interface(kLinkTypeUser0, "nfcinit trace", description, comments_, &blocks_);
+}
+
+void Pcapng_Sink::Flush() {
+  if (blocks_.empty()) return;
+  write_(blocks_);
+  blocks_.clear();
+}
 
 // Every subcommand takes the host as it may change it; this one only reads it.
 // cppcheck-suppress constParameter
@@ -311,7 +262,7 @@ Outcome Trace_Pcapng(Host& /*host*/, const Words& words) {
   const Words arguments = Trace_Arguments(words, 2, 2, "TRACE OUT");
   Trace_Input input(arguments[1], arguments[0]);
   Trace_Output output(arguments[2], input, arguments[0]);
-  Pcapng_Sink sink(&output, input.Name());
+  Pcapng_Sink sink([&output](const std::string& blocks) { output.Write(blocks); }, input.Name());
   Read_Whole_Trace(&input, &sink, &output, arguments[0]);
   sink.Finish();
   output.Finish();

@@ -1,6 +1,6 @@
-// nfcinit trace pcapng|stats|redact: a recorded trace converted, measured
-// or made shareable.  Each streams its trace (trace_files.h), holding one
-// record at a time.
+// nfcinit trace pcapng|stats|redact|json|from-json|follow: a recorded trace
+// converted, measured, made shareable, or followed as it grows.  Each streams its trace
+// (trace_files.h), holding one record at a time.
 #ifndef NFCINIT_CLI_TRACE_SUBCOMMANDS_H
 #define NFCINIT_CLI_TRACE_SUBCOMMANDS_H
 
@@ -13,6 +13,11 @@
 Outcome Trace_Pcapng(Host& host, const Words& words);
 Outcome Trace_Stats(Host& host, const Words& words);
 Outcome Trace_Redact(Host& host, const Words& words);
+// trace json TRACE [OUT] (trace_json.cpp), trace from-json JSON [OUT]
+// (trace_from_json.cpp), trace follow [--new] TRACE (trace_follow_command.cpp).
+Outcome Trace_Json(Host& host, const Words& words);
+Outcome Trace_From_Json(Host& host, const Words& words);
+Outcome Trace_Follow(Host& host, const Words& words);
 
 // What the trace subcommands share (trace_command.cpp).
 class Trace_Input;

@@ -21,7 +21,9 @@ enum class Line_Read {
 };
 
 // Reads the next line of input into line.  A last line without LF is a
-// line; after kTooLong and kFailed the rest of input is left unread.
-Line_Read Read_Line(std::istream& input, std::string* line, std::string* reason);
+// line; after kTooLong (more than maximum bytes) and kFailed the rest of
+// input is left unread.
+Line_Read Read_Line(std::istream& input, std::string* line, std::string* reason,
+                    std::size_t maximum = kMaxLineBytes);
 
 #endif

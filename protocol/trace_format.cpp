@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "frame_decoder.h"
@@ -26,11 +27,7 @@ const Shown_Name kShownNames[] = {
     {Trace_Shown::kMaximum, "maximum"}, {Trace_Shown::kNone, "none"},
 };
 
-const char* Shown_Text(Trace_Shown shown) {
-  for (const Shown_Name& entry : kShownNames)
-    if (entry.shown == shown) return entry.name;
-  return "none";
-}
+const char* Shown_Text(Trace_Shown shown) { return Trace_Shown_Name(shown); }
 
 // Views, not strings: the reader calls this for every line of traces of
 // hundreds of megabytes.
@@ -292,6 +289,21 @@ bool Read_Bytes_Line(std::string_view line, Bytes* bytes) {
 }
 }  // namespace
 
+const char* Trace_Shown_Name(Trace_Shown shown) {
+  for (const Shown_Name& entry : kShownNames)
+    if (entry.shown == shown) return entry.name;
+  return "none";
+}
+
+bool Trace_Shown_Of(std::string_view name, Trace_Shown* shown) {
+  const auto* const found =
+      std::find_if(std::begin(kShownNames), std::end(kShownNames),
+                   [name](const Shown_Name& entry) { return name == entry.name; });
+  if (found == std::end(kShownNames)) return false;
+  *shown = found->shown;
+  return true;
+}
+
 void Show_Sent(unsigned int length, const unsigned char* buffer, Trace_Transfer* transfer) {
   transfer->bytes.clear();
   if (buffer == nullptr || length == 0) {
@@ -368,6 +380,9 @@ class Trace_Reader {
     Hand_On();
     return "";
   }
+
+  // A whole record goes to the sink now, without waiting for the line after it.
+  void Hand_On_Whole() { Hand_On(); }
 
  private:
   static constexpr const char* kVersionStart = "nfcinit-trace ";
@@ -512,6 +527,23 @@ class Collecting_Sink : public Trace_Sink {
 };
 
 }  // namespace
+
+struct Trace_Line_Reader::Reader {
+  explicit Reader(Trace_Sink* sink) : reader(sink) {}
+  Trace_Reader reader;
+};
+
+Trace_Line_Reader::Trace_Line_Reader(Trace_Sink* sink) : reader_(std::make_unique<Reader>(sink)) {}
+
+Trace_Line_Reader::~Trace_Line_Reader() = default;
+
+std::string Trace_Line_Reader::Line(std::int64_t number, std::string& line) {
+  return reader_->reader.Line(number, line);
+}
+
+void Trace_Line_Reader::Hand_On_Whole() { reader_->reader.Hand_On_Whole(); }
+
+std::string Trace_Line_Reader::Finish() { return reader_->reader.Finish(); }
 
 std::string Stream_Trace(std::istream& input, Trace_Sink* sink) {
   Trace_Reader reader(sink);

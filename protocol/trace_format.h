@@ -16,7 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,10 @@ enum class Trace_Shown {
   kMaximum,  // recv: the length byte was above the maximum offered: that many
   kNone,     // no bytes: a null buffer, no maximum, or a receive that failed
 };
+
+// "frame", "start", ... as shown= writes them; false for a name that is none.
+const char* Trace_Shown_Name(Trace_Shown shown);
+bool Trace_Shown_Of(std::string_view name, Trace_Shown* shown);
 
 // No frame is longer than its length byte can say; a longer offer shows
 // one byte more, enough to show the length byte is wrong.
@@ -134,6 +140,31 @@ class Trace_Sink {
 // not.  Returns "" or "line N: what is wrong": a malformed record, a line
 // longer than kMaxLineBytes (text_lines.h), a stream that failed.
 std::string Stream_Trace(std::istream& input, Trace_Sink* sink);
+
+// Stream_Trace for lines that come one at a time, such as those of a trace
+// that another process is still writing.  Each line goes to Line as
+// Stream_Trace reads it (without its LF, numbered from 1), and Finish ends
+// the input; after an error the sink gets nothing more.  A record goes to
+// the sink when the next record line comes, so that the lines after it
+// reach the sink first; Hand_On_Whole hands on a whole record in hand at
+// once, for a reader that has waited long enough for the rest.
+class Trace_Line_Reader {
+ public:
+  explicit Trace_Line_Reader(Trace_Sink* sink);
+  ~Trace_Line_Reader();
+  Trace_Line_Reader(const Trace_Line_Reader&) = delete;
+  Trace_Line_Reader& operator=(const Trace_Line_Reader&) = delete;
+
+  // "" or "line N: what is wrong", as Stream_Trace says it.
+  std::string Line(std::int64_t number, std::string& line);
+  void Hand_On_Whole();
+  // "" or what is wrong: a record still waiting for its bytes line.
+  std::string Finish();
+
+ private:
+  struct Reader;
+  std::unique_ptr<Reader> reader_;
+};
 
 // Stream_Trace into one Parsed_Trace, for traces that fit in memory.
 std::string Parse_Trace(std::istream& input, Parsed_Trace* trace);

@@ -24,6 +24,7 @@
 #include "settings.h"
 #include "simulated_module.h"
 #include "simulator.h"
+#include "time_scale.h"
 #include "trace_format.h"
 
 namespace {
@@ -46,6 +47,7 @@ struct Antenna {
   Sim_Trace_Sink sink = nullptr;
   void* sink_context = nullptr;
   bool version_traced = false;
+  Clock::time_point last_send;  // when the last Ant_Send was called, for replay-timing
 };
 
 // One module per process, like the one module behind the antenna
@@ -148,6 +150,19 @@ void Fail_Loudly(const std::string& line, std::vector<std::string>* notes) {
   notes->push_back(line);
 }
 
+// Sleeps until then, however the system's sleeps fall short.
+void Pause_Until(Clock::time_point then) {
+  for (Clock::time_point now = Clock::now(); now < then; now = Clock::now()) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(then - now).count();
+#ifdef _WIN32
+    Sleep(static_cast<DWORD>((left + 999) / 1000));
+#else
+    timespec pause{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000L};
+    (void)nanosleep(&pause, nullptr);
+#endif
+  }
+}
+
 void Pause_Milliseconds(int milliseconds) {
   if (milliseconds <= 0) return;
 #ifdef _WIN32
@@ -196,6 +211,7 @@ int Simulated_Send(int handle, unsigned int length, const unsigned char* buffer,
   const std::lock_guard<std::mutex> turn(g_turns);
   Antenna& antenna = The_Antenna();
   Configure_Once(antenna);
+  antenna.last_send = Clock::now();
   Trace_Transfer transfer = Start_Transfer(antenna, Trace_Call::kSend, handle, length, wait);
   Show_Sent(length, buffer, &transfer);
   const int exchange = ++antenna.exchanges;
@@ -241,6 +257,41 @@ bool Reply_Within_Wait(const Antenna& antenna, int exchange, int wait,
   return false;
 }
 
+// "150.122 ms"
+std::string Milliseconds_Text(std::int64_t micros) {
+  char text[32];
+  (void)std::snprintf(text, sizeof text, "%lld.%03lld ms", static_cast<long long>(micros / 1000),
+                      static_cast<long long>(micros % 1000));
+  return text;
+}
+
+// replay-timing: waits until the recorded reply comes, as long after the
+// send as recorded (scaled); false, after the whole wait, when that is past
+// the wait.  A receive the recording cannot time gets its reply at once.
+bool Reply_In_Recorded_Time(const Antenna& antenna, Clock::time_point called, int wait,
+                            std::vector<std::string>* notes) {
+  const std::int64_t recorded = antenna.replay.Next_Reply_Delay();
+  // Past a departure every transfer fails at once, as without the timing.
+  if (recorded < 0 || antenna.replay.Departed()) return true;
+  const double scale = antenna.settings.replay_scale;
+  const std::int64_t scaled = Scaled_Micros(recorded, scale);
+  const Clock::time_point reply_at = antenna.last_send + std::chrono::microseconds(scaled);
+  const Clock::time_point given_up_at = called + std::chrono::milliseconds(std::max(wait, 0));
+  char scale_text[32];
+  (void)std::snprintf(scale_text, sizeof scale_text, "x%g", scale);
+  const std::string timing = "replay-timing, " + std::string(scale_text) + " of the recorded " +
+                             Milliseconds_Text(recorded);
+  if (reply_at > given_up_at) {
+    Pause_Until(given_up_at);
+    notes->push_back("no reply within " + std::to_string(std::max(wait, 0)) + " ms: it comes " +
+                     Milliseconds_Text(scaled) + " after the send (" + timing + ")");
+    return false;
+  }
+  Pause_Until(reply_at);
+  notes->push_back("reply " + Milliseconds_Text(scaled) + " after the send (" + timing + ")");
+  return true;
+}
+
 // The module's side of a receive.
 int Module_Recv(Antenna& antenna, unsigned int maximum, unsigned char* buffer, int wait,
                 std::vector<std::string>* notes) {
@@ -280,11 +331,20 @@ int Simulated_Recv(int handle, unsigned int maximum, unsigned char* buffer, int 
   const std::lock_guard<std::mutex> turn(g_turns);
   Antenna& antenna = The_Antenna();
   Configure_Once(antenna);
+  const Clock::time_point called = Clock::now();
   Trace_Transfer transfer = Start_Transfer(antenna, Trace_Call::kRecv, handle, maximum, wait);
   std::vector<std::string> notes;
   if (!antenna.settings_error.empty()) {
     notes.emplace_back(std::string("no reply: ") + kBadSettings);
     transfer.result = -1;
+  } else if (!antenna.settings.replay.empty() && antenna.settings.replay_scale > 0) {
+    std::string failure;
+    // A reply too late for the wait is the recorded receive's all the same:
+    // the next call follows the recording on.
+    const bool in_time = Reply_In_Recorded_Time(antenna, called, wait, &notes);
+    transfer.result = antenna.replay.Recv(maximum, in_time ? buffer : nullptr, &failure);
+    if (!in_time) transfer.result = -1;
+    if (!failure.empty()) Fail_Loudly(failure, &notes);
   } else if (!antenna.settings.replay.empty()) {
     std::string failure;
     if (Reply_Within_Wait(antenna, antenna.exchanges, wait, &notes)) {

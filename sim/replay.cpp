@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <map>
 
 #include "frame_fields.h"
 
@@ -24,11 +25,46 @@ std::string Call_Name(const Traced_Transfer& recorded) {
                                                      : "Ant_Recv";
 }
 
+// Each receive's reply delay (Replay::Next_Reply_Delay); -1 for the rest.
+std::vector<std::int64_t> Reply_Delays(const std::vector<Traced_Transfer>& transfers) {
+  std::vector<std::int64_t> delays(transfers.size(), -1);
+  // The t= of each thread's next transfer, going backwards.
+  std::map<std::uint32_t, std::int64_t> next_call;
+  std::vector<std::int64_t> next_of(transfers.size(), -1);
+  for (std::size_t at = transfers.size(); at-- > 0;) {
+    const Trace_Transfer& transfer = transfers[at].transfer;
+    const auto found = next_call.find(transfer.thread);
+    if (found != next_call.end()) next_of[at] = found->second;
+    next_call[transfer.thread] = transfer.micros;
+  }
+  std::map<std::uint32_t, std::int64_t> last_send;
+  for (std::size_t at = 0; at < transfers.size(); ++at) {
+    const Trace_Transfer& transfer = transfers[at].transfer;
+    if (transfer.call == Trace_Call::kSend) {
+      last_send[transfer.thread] = transfer.micros;
+      continue;
+    }
+    const auto send = last_send.find(transfer.thread);
+    if (send == last_send.end()) continue;
+    std::int64_t until = next_of[at];
+    if (until < 0)
+      until = transfer.micros +
+              (transfer.result < 0 ? std::int64_t{std::max(transfer.wait, 0)} * 1000 : 0);
+    delays[at] = std::max<std::int64_t>(until - send->second, 0);
+  }
+  return delays;
+}
+
 }  // namespace
+
+std::int64_t Replay::Next_Reply_Delay() const {
+  return next_ < reply_delays_.size() ? reply_delays_[next_] : -1;
+}
 
 std::string Replay::Load(const std::string& path) {
   path_ = path;
   transfers_.clear();
+  reply_delays_.clear();
   next_ = 0;
   departed_ = false;
   std::ifstream file(path, std::ios::binary);
@@ -43,6 +79,7 @@ std::string Replay::Load(const std::string& path) {
                 : std::string()) +
            "; keep the one to replay (each starts with \"" + kTraceVersionLine + "\")";
   transfers_ = trace.transfers;
+  reply_delays_ = Reply_Delays(transfers_);
   return "";
 }
 

@@ -15,6 +15,7 @@
 #define NFCINIT_SIM_REPLAY_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,18 @@ class Replay {
   int Send(unsigned int length, const unsigned char* buffer, std::string* failure);
   int Recv(unsigned int maximum, unsigned char* buffer, std::string* failure);
 
+  // How long after its send the recording's next transfer, a receive, had
+  // its reply in the host's hands, in microseconds; -1 when the next is no
+  // receive or has no send before it.  That is until the thread's next
+  // call after the receive (as trace stats times a reply): the module's
+  // time and the host's own until it called again.  A failed receive with
+  // no call after it is taken to have waited out its wait; a reply with
+  // none, to have come when the receive was called.
+  std::int64_t Next_Reply_Delay() const;
+
+  // Whether the host has left the recording: every transfer fails now.
+  bool Departed() const { return departed_; }
+
  private:
   // The lines of departures that need the recording around them.
   std::string Past_The_End(const std::string& call) const;
@@ -37,6 +50,7 @@ class Replay {
 
   std::string path_;
   std::vector<Traced_Transfer> transfers_;
+  std::vector<std::int64_t> reply_delays_;  // for each transfer, as Next_Reply_Delay
   std::size_t next_ = 0;
   bool departed_ = false;
 };

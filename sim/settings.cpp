@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "simulated_module.h"
+#include "time_scale.h"
 
 namespace {
 
@@ -121,13 +122,30 @@ std::string Parse_Trace(std::string_view /*value*/, Sim_Settings* settings) {
   return "";
 }
 
+// recorded, or recorded,xF.
+std::string Parse_Replay_Timing(std::string_view value, Sim_Settings* settings) {
+  const std::string_view recorded = "recorded";
+  double scale = 1;
+  const bool valid = value.substr(0, recorded.size()) == recorded &&
+                     (value.size() == recorded.size() ||
+                      (value[recorded.size()] == ',' &&
+                       Parse_Time_Scale(value.substr(recorded.size() + 1), &scale)));
+  if (!valid)
+    return "replay-timing: " + Quoted(value) +
+           " is not a timing; write replay-timing=recorded, or with a scale: "
+           "replay-timing=recorded,x2 (each delay twice as long as recorded; " +
+           kTimeScaleForms + ")";
+  settings->replay_scale = scale;
+  return "";
+}
+
 std::string Parse_Replay(std::string_view value, Sim_Settings* settings) {
   if (value.empty()) return "replay: no file given; write replay=FILE";
   settings->replay = std::string(value);
   return "";
 }
 
-// "targets, send, reply, delay, recv-result, trace and replay"
+// "targets, send, reply, delay, recv-result, trace, replay and replay-timing"
 std::string Setting_Names() {
   const std::vector<Setting>& table = Settings_Table();
   std::string names;
@@ -284,9 +302,16 @@ const std::vector<Setting>& Settings_Table() {
        &Parse_Trace},
       {"replay", "replay=FILE",
        "each transfer is answered from the recorded trace in FILE instead, and the first "
-       "departure from it fails with one line (docs/tracer.md); only `delay` and `trace` go "
-       "with it",
+       "departure from it fails with one line (docs/tracer.md); only `delay`, `replay-timing` "
+       "and `trace` go with it",
        &Parse_Replay},
+      {"replay-timing", "replay-timing=recorded or replay-timing=recorded,xF",
+       "with `replay`: each receive gets its reply as long after its send as the recording "
+       "shows (from the send to the thread's next call after the receive, as `trace stats` "
+       "times replies), times F (`x2` twice as long, `x0.5` half; 0.01 to 100); a reply "
+       "that comes later than the receive's wait fails it (-1) once the wait is over, as "
+       "on the hardware. Without it every reply comes at once",
+       &Parse_Replay_Timing},
   };
   return table;
 }
@@ -309,11 +334,18 @@ std::string Parse_Settings(std::string_view text, Sim_Settings* settings) {
     if (!error.empty()) return error;
   }
   // The recording decides what the module answers.
+  const auto Given = [&seen](const char* key) {
+    return std::find(seen.begin(), seen.end(), key) != seen.end();
+  };
   for (const char* key : {"targets", "send", "reply", "recv-result"}) {
-    if (!parsed.replay.empty() && std::find(seen.begin(), seen.end(), key) != seen.end())
+    if (!parsed.replay.empty() && Given(key))
       return std::string("replay: the recording gives every answer; ") + key +
-             " cannot be combined with it (only delay and trace can)";
+             " cannot be combined with it (only delay, replay-timing and trace can)";
   }
+  if (Given("replay-timing") && parsed.replay.empty())
+    return "replay-timing: it times the answers of a recording; give replay=FILE too";
+  if (Given("replay-timing") && Given("delay"))
+    return "replay-timing: the recording gives every delay; delay cannot be combined with it";
   *settings = parsed;
   return "";
 }

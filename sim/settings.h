@@ -35,6 +35,9 @@ struct Sim_Settings {
   std::optional<int> recv_result;
   bool trace = false;
   std::string replay;  // the recording to answer from; "" for none
+  // replay-timing: each recorded reply delay times this; 0 for replies at
+  // once, as without the setting.
+  double replay_scale = 0;
 };
 
 enum { kMaxTargets = 16, kMaxDelayMs = 60000, kMaxRecvResult = 65535 };

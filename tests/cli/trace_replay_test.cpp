@@ -440,4 +440,73 @@ TEST(FromTrace, SendsEveryOperationOfTheRecording) {
   EXPECT_EQ(result.out, results);
 }
 
+// --- the recorded timing ------------------------------------------------
+
+// A module whose third reply is slow: 60 ms, well within the library's wait
+// of 500 ms.  Replayed with the recorded timing the session runs as it did;
+// with every delay ten times as long, the reply comes after the wait, and
+// the host fails where it fails against a module whose reply takes 600 ms.
+TEST(RecordedTiming, AReplyLaterThanTheWaitFailsWhereTheModuleWould) {
+  const Process_Result recorded = Nfcinit({"--trace", "session"}, "delay=60@3");
+  ASSERT_EQ(recorded.exit_code, 0) << recorded.err;
+  const std::string path = Write_File("slow-third-reply.trace", recorded.out);
+  const Process_Result as_recorded =
+      Nfcinit({"session"}, "replay=" + path + ";replay-timing=recorded");
+  EXPECT_EQ(as_recorded.exit_code, 0) << as_recorded.err;
+  EXPECT_EQ(as_recorded.out, Untraced(recorded.out));
+
+  const Process_Result slower =
+      Nfcinit({"session"}, "replay=" + path + ";replay-timing=recorded,x10");
+  const Process_Result slow_module = Nfcinit({"session"}, "delay=600@3");
+  EXPECT_EQ(slower.exit_code, 2);
+  EXPECT_EQ(slower.exit_code, slow_module.exit_code);
+  EXPECT_EQ(slower.out, slow_module.out);
+  EXPECT_EQ(slower.err, slow_module.err);
+  EXPECT_NE(slower.err.find("session stopped at step 3 of 7"), std::string::npos) << slower.err;
+}
+
+// Sends recorded 100 ms apart go 100 ms apart with --timing, 50 ms with
+// --timing=x0.5, as the simulated module's own trace times them: each as
+// long after the first as recorded.  A sleep never ends early; a loaded
+// machine may end it late (by a quarter, plus 25 ms, allowed).
+TEST(FromTrace, PacesItsSendsByTheRecordingsGaps) {
+  const std::string path = Write_File("paced.trace", R"(nfcinit-trace 1
+send t=0 thread=1 handle=0 length=9 wait=500 result=9 shown=frame
+>>> 09 21 02 00 00 00 00 00 00
+recv t=40 thread=1 handle=0 maximum=255 wait=500 result=9 shown=length
+<<< 09 02 00 00 04 a1 b2 c3 d4
+send t=100000 thread=1 handle=0 length=3 wait=500 result=3 shown=frame
+>>> 03 20 00
+recv t=100040 thread=1 handle=0 maximum=255 wait=500 result=17 shown=length
+<<< 11 00 00 00 01 04 a1 b2 c3 d4 00 00 00 00 00 00 00
+send t=200000 thread=1 handle=0 length=5 wait=500 result=5 shown=frame
+>>> 05 21 08 00 00
+recv t=200040 thread=1 handle=0 maximum=255 wait=500 result=3 shown=length
+<<< 03 08 00
+)");
+  const std::regex send_time("^send t=([0-9]+) ");
+  for (const auto& [option, gap_ms] :
+       {std::pair<std::string, double>{"--timing", 100}, {"--timing=x0.5", 50}}) {
+    const Process_Result paced = Nfcinit({"run", "--from-trace", path, option, "--trace"}, "");
+    EXPECT_EQ(paced.exit_code, 0) << option << ": " << paced.err;
+    std::vector<double> sent_ms;
+    std::istringstream lines(paced.out);
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);)
+      if (std::regex_search(line, match, send_time)) sent_ms.push_back(std::stod(match[1]) / 1000);
+    ASSERT_EQ(sent_ms.size(), 3u) << paced.out;
+    for (std::size_t i = 1; i < sent_ms.size(); ++i) {
+      const double after = sent_ms[i] - sent_ms[0];
+      const double recorded = gap_ms * static_cast<double>(i);
+      EXPECT_GE(after, recorded - 1) << option << ", send " << i + 1;
+      EXPECT_LE(after, recorded * 1.25 + 25) << option << ", send " << i + 1;
+    }
+  }
+  const Process_Result refused = Nfcinit({"run", "--from-trace", path, "--timing=2"}, "");
+  EXPECT_EQ(refused.exit_code, 3);
+  EXPECT_NE(refused.err.find("--timing=2 is not a scale; write --timing, or --timing=x2"),
+            std::string::npos)
+      << refused.err;
+}
+
 }  // namespace

@@ -1,11 +1,14 @@
-// nfcinit trace pcapng|stats|redact, natively and, built with MinGW, under
-// Wine against nfcinit.exe: the capture's blocks record by record, the
-// statistics of a trace whose times were chosen by hand, and a redacted
-// trace that holds nothing it should not and replays both ways.
+// nfcinit trace pcapng|stats|redact|json|from-json, natively and, built
+// with MinGW, under Wine against nfcinit.exe: the capture's blocks record by
+// record, the statistics of a trace whose times were chosen by hand, a
+// redacted trace that holds nothing it should not and replays both ways,
+// and a trace as JSON lines and back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -530,6 +533,163 @@ TEST(TraceRedact, RefusesToWriteOverItsTrace) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(Read_File(path), trace) << out;
+  }
+}
+
+// --- trace json, trace from-json ----------------------------------------
+
+// Two sessions with every kind of line and record a reader takes: the
+// tracer's header (its host path in a Windows code page, é as e9), an
+// error, a short send and its note, a reply past the maximum and one an
+// earlier writer cut to its result, a failed receive with notes, an empty
+// frame, a long offer shown by its start, a reply decoded without the
+// simulated module's meanings as the tracer decodes another module's; CR LF
+// line ends, a host's own lines and a comment between the records.
+std::string Rich_Trace() {
+  std::string start = ">>>";
+  for (int i = 0; i < 256; ++i) start += " 0a";
+  return "nfcinit-trace 1\r\n"
+         "header date 2026-12-23T06:11:14Z\r\n"
+         "header host C:\\Users\\Jos\xe9\\host.exe\r\n"
+         "header real \r\n"
+         "error C:\\app\\ANTINTERFACE.orig.dll cannot be loaded\r\n"
+         "send t=0 thread=36 handle=-1 length=3 wait=500 result=2 shown=frame\r\n"
+         ">>> 03 21 07\r\n"
+         "    DSL_REQ: length 3, group 21, code 07\r\n"
+         "    only 2 of 3 bytes taken (send=short, exchange 1)\r\n"
+         "DSL_REQ: failed transfer (-1)\r\n"
+         "# between the records\r\n"
+         "recv t=41 thread=36 handle=-1 maximum=2 wait=500 result=2 shown=maximum\r\n"
+         "<<< 03 07\r\n"
+         "recv t=60 thread=36 handle=0 maximum=255 wait=0 result=-1 shown=none\r\n"
+         "    no reply within 0 ms\r\n"
+         "    \"quoted\"\ttabbed\r\n"
+         "send t=61 thread=36 handle=0 length=0 wait=500 result=-1 shown=frame\r\n"
+         ">>>\r\n"
+         "send t=62 thread=36 handle=0 length=300 wait=500 result=300 shown=start\r\n" +
+         start +
+         "\r\n"
+         "recv t=63 thread=36 handle=0 maximum=255 wait=500 result=2 shown=result\r\n"
+         "<<< 05 07\r\n"
+         "nfcinit-trace 1\n"
+         "send t=5 thread=4294967295 handle=2147483647 length=9 wait=-2147483648 result=9 "
+         "shown=frame\n"
+         ">>> 09 21 02 00 00 00 00 00 00\n"
+         "recv t=999999999999999 thread=7 handle=0 maximum=255 wait=500 result=9 shown=length\n"
+         "<<< 09 02 00 00 04 a1 b2 c3 d4\n"
+         "    reply to Find_Target: length 9, status 00 (0)\n"
+         "    data (6): 00 04 a1 b2 c3 d4\n";
+}
+
+// The lines of a file, without their ends.
+std::vector<std::string> Lines_Of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(TraceJson, GivesEveryLineOfTheTraceAndReadsBackTheSame) {
+  const std::string trace_path = Write_File("rich.trace", Rich_Trace());
+  const std::string json_path = testing::TempDir() + "rich.jsonl";
+  const Process_Result json = Run_Nfcinit({"trace", "json", trace_path, json_path}, nullptr, "");
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(json.out + json.err, "");
+  const std::vector<std::string> lines = Lines_Of(Read_File(json_path));
+  ASSERT_EQ(lines.size(), 15u);
+  const std::vector<std::pair<std::size_t, std::string>> expected = {
+      {0, R"j({"format":"nfcinit trace json","version":1})j"},
+      {1, R"j({"type":"session","session":1,"line":1})j"},
+      {3,
+       R"j({"type":"header","session":1,"line":3,"key":"host","value":"C:\\Users\\Jos\udce9\\host.exe"})j"},
+      {4, R"j({"type":"header","session":1,"line":4,"key":"real","value":""})j"},
+      {5,
+       R"j({"type":"error","session":1,"line":5,"text":"C:\\app\\ANTINTERFACE.orig.dll cannot be loaded"})j"},
+      {6,
+       R"j({"type":"send","session":1,"line":6,"t":0,"thread":36,"handle":-1,"length":3,"wait":500,"result":2,"shown":"frame","bytes":"03 21 07","frame":{"decode":"command","frame":"03 21 07","fields":["DSL_REQ: length 3, group 21, code 07"]},"notes":["only 2 of 3 bytes taken (send=short, exchange 1)"]})j"},
+      {7,
+       R"j({"type":"recv","session":1,"line":12,"t":41,"thread":36,"handle":-1,"maximum":2,"wait":500,"result":2,"shown":"maximum","bytes":"03 07","frame":{"decode":"reply","frame":"03 07","fields":["reply to DSL_REQ: length 3, too short to carry a status","length byte says 3 but there are 2 bytes"]},"notes":[]})j"},
+      {8,
+       R"j({"type":"recv","session":1,"line":14,"t":60,"thread":36,"handle":0,"maximum":255,"wait":0,"result":-1,"shown":"none","bytes":null,"frame":null,"notes":["no reply within 0 ms","\"quoted\"\u0009tabbed"]})j"},
+      {9,
+       R"j({"type":"send","session":1,"line":17,"t":61,"thread":36,"handle":0,"length":0,"wait":500,"result":-1,"shown":"frame","bytes":"","frame":{"decode":"command","frame":"","fields":["empty frame"]},"notes":[]})j"},
+      {13,
+       R"j({"type":"send","session":2,"line":24,"t":5,"thread":4294967295,"handle":2147483647,"length":9,"wait":-2147483648,"result":9,"shown":"frame","bytes":"09 21 02 00 00 00 00 00 00","frame":{"decode":"command","frame":"09 21 02 00 00 00 00 00 00","fields":["Find_Target: length 9, group 21, code 02","p1 00, p2 absent, p3/p4 absent, p5 00, p6 0, p7 0, p8 0","no data"]},"notes":[]})j"},
+      {14,
+       R"j({"type":"recv","session":2,"line":26,"t":999999999999999,"thread":7,"handle":0,"maximum":255,"wait":500,"result":9,"shown":"length","bytes":"09 02 00 00 04 a1 b2 c3 d4","frame":{"decode":"reply","frame":"09 02 00 00 04 a1 b2 c3 d4","fields":["reply to Find_Target: length 9, status 00 (0)","data (6): 00 04 a1 b2 c3 d4"]},"notes":[]})j"},
+  };
+  for (const auto& [index, line] : expected) EXPECT_EQ(lines[index], line) << "line " << index + 1;
+
+  // Back to a trace, which reads as the first did: the same JSON again.
+  const std::string back_path = testing::TempDir() + "rich-back.trace";
+  const Process_Result back =
+      Run_Nfcinit({"trace", "from-json", json_path, back_path}, nullptr, "");
+  ASSERT_EQ(back.exit_code, 0) << back.err;
+  EXPECT_EQ(back.out + back.err, "");
+  const std::string again_path = testing::TempDir() + "rich-again.jsonl";
+  const Process_Result again = Run_Nfcinit({"trace", "json", back_path, again_path}, nullptr, "");
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(Read_File(again_path), Read_File(json_path));
+  // Each record at its line, its decoded fields made again with the
+  // meanings its own gave, where the trace had room for them.
+  const std::vector<std::string> back_lines = Lines_Of(Read_File(back_path));
+  ASSERT_EQ(back_lines.size(), 29u);
+  EXPECT_EQ(back_lines[2], "header host C:\\Users\\Jos\xe9\\host.exe");
+  EXPECT_EQ(back_lines[9], "");
+  EXPECT_EQ(back_lines[11],
+            "recv t=41 thread=36 handle=-1 maximum=2 wait=500 result=2 shown=maximum");
+  EXPECT_EQ(back_lines[28], "    data (6): 00 04 a1 b2 c3 d4");
+}
+
+// Whatever a JSON line says, the trace made of it is one a writer writes:
+// each line that is not is refused, named, and nothing is left written.
+TEST(TraceFromJson, RefusesWhatNoTraceHolds) {
+  const std::string format = R"j({"format":"nfcinit trace json","version":1})j";
+  const std::string session = R"j({"type":"session","session":1,"line":1})j";
+  const std::string send =
+      R"j({"type":"send","t":0,"thread":1,"handle":0,"length":3,"wait":500,"result":3,"shown":"frame","bytes":)j";
+  struct Refusal {
+    std::string json;
+    std::string message;
+  };
+  const std::vector<Refusal> refusals = {
+      {"", "is empty"},
+      {"[1,2]", "line 1: not the first line of trace json"},
+      {R"j({"format":"nfcinit trace json","version":2})j",
+       "line 1: version 2 of trace json; this nfcinit reads version 1"},
+      {format + "\n" + session + "\n{\"type\":\"send\",", "line 3: not JSON: byte 16: "},
+      {format + "\n" + session + "\n" + send + R"j("03 21 07","t":1})j",
+       "line 3: not JSON: byte 115: \"t\" given twice"},
+      {format + "\n" + R"j({"type":"note"})j", "line 2: \"type\" is \"note\"; a line is a session"},
+      {format + "\n" + send + R"j("03 21 07"})j",
+       "line 2: the trace it makes, line 1: a record before the first \"nfcinit-trace 1\" line"},
+      {format + "\n" + session + "\n" + send + R"j("03 21"})j",
+       "line 3: the trace it makes, line 3: 2 bytes where shown=frame means 3"},
+      {format + "\n" + session + "\n" + send + R"j("0x03 21 07"})j",
+       "line 3: \"bytes\" is not a string of spaced hex pairs"},
+      {format + "\n" + session + "\n" + Replaced(send, "\"t\":0", "\"t\":-1") + R"j("03 21 07"})j",
+       "line 3: \"t\" is not a whole number from 0 to 999999999999999"},
+      {format + "\n" + session + "\n" + Replaced(send, "\"wait\":500", "\"wait\":5e2") +
+           R"j("03 21 07"})j",
+       "line 3: \"wait\" is not a whole number"},
+      {format + "\n" + session + "\n" + send + R"j("03 21 07","notes":["a\nb"]})j",
+       "line 3: \"notes\" holds a line end"},
+      {format + "\n" + session + "\n" + R"j({"type":"header","key":"two words","value":""})j",
+       "line 3: \"key\" is empty or holds a space"},
+      {format + "\n" + session + "\n" + R"j({"type":"error","text":"\ud800"})j",
+       "line 3: not JSON: byte 31: a lone surrogate"},
+      {format, "holds no session"},
+  };
+  const std::string out_path = testing::TempDir() + "refused.trace";
+  for (const Refusal& refusal : refusals) {
+    (void)std::remove(out_path.c_str());
+    const Process_Result result =
+        Run_Nfcinit({"trace", "from-json", "-", out_path}, nullptr, refusal.json + "\n");
+    EXPECT_EQ(result.exit_code, 3) << refusal.json;
+    EXPECT_NE(result.err.find("nfcinit: trace from-json: standard input " + refusal.message),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(Read_File(out_path), "") << refusal.json;
   }
 }
 

@@ -19,6 +19,7 @@ set(layout_Development
   bindings/python/src/nfcinit/__main__.py
   bindings/python/src/nfcinit/_native.py
   bindings/python/src/nfcinit/py.typed
+  bindings/python/src/nfcinit/trace.py
   include/antinterface.h
   include/nfcinit.h
   include/nfcinit_loader.h

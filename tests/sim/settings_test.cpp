@@ -78,10 +78,17 @@ TEST_P(BadSetting, IsNamedAndEveryTransferFails) {
 INSTANTIATE_TEST_SUITE_P(Settings, BadSetting, testing::ValuesIn(kBadSettings));
 
 // Each form the settings table shows (nfcinit help settings, the docs),
-// with its placeholders written out, is one the parser takes.
+// with its placeholders written out, is one the parser takes (beside the
+// setting it needs, for one that goes only with another).
 TEST(Settings, EveryFormTheTableShowsIsTaken) {
   const std::vector<std::pair<std::string, std::string>> kPlaceholders = {
-      {"ID,ID,...", "a1b2c3d4,0102030405"}, {"MS", "20"}, {"=N", "=0"}, {"FILE", "session.trace"}};
+      {"ID,ID,...", "a1b2c3d4,0102030405"},
+      {"MS", "20"},
+      {"=N", "=0"},
+      {"FILE", "session.trace"},
+      {",xF", ",x0.5"}};
+  const std::vector<std::pair<std::string, std::string>> kNeeded = {
+      {"replay-timing", "replay=session.trace"}};
   for (const Setting& setting : Settings_Table()) {
     std::string forms = setting.syntax + " or ";
     for (std::size_t end; (end = forms.find(" or ")) != std::string::npos;
@@ -92,6 +99,8 @@ TEST(Settings, EveryFormTheTableShowsIsTaken) {
         if (at != std::string::npos) form.replace(at, placeholder.size(), value);
       }
       EXPECT_EQ(form.rfind(setting.name, 0), 0u) << form;
+      for (const auto& [name, needed] : kNeeded)
+        if (setting.name == name) form = needed + ";" + form;
       Sim_Settings parsed;
       EXPECT_EQ(Parse_Settings(form, &parsed), "") << setting.syntax;
     }
