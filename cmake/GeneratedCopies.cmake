@@ -48,7 +48,8 @@ set(NFCINIT_GENERATED_FILES
   "bindings/dotnet/AntennaFile.cs:antenna-variable-csharp"
   "bindings/dotnet/Nfcinit.csproj:version-msbuild"
   "bindings/dotnet/NativeMethods.cs:exports-csharp,x64-exports-csharp"
-  "docs/binding.md:exports-markdown,x64-exports-markdown,exports-pascal,exports-vb,imports-markdown"
+  "bindings/pascal/Nfcinit.pas:antenna-variable-pascal,x64-exports-pascal,exports-pascal"
+  "docs/binding.md:exports-markdown,x64-exports-markdown,exports-vb,imports-markdown"
   "docs/simulated-module.md:settings-markdown,status-markdown"
   "devtools/wireshark/nfcinit.lua:commands-lua,status-lua"
   "cli/check_bridge.cpp:x64-exports-cpp")
@@ -166,6 +167,10 @@ endfunction()
 
 function(_nfcinit_block_antenna_variable_csharp out_var)
   set(${out_var} "        public const string Variable = \"${antenna_variable}\";\n" PARENT_SCOPE)
+endfunction()
+
+function(_nfcinit_block_antenna_variable_pascal out_var)
+  set(${out_var} "  NFCINIT_ANTENNA_VARIABLE = '${antenna_variable}';\n" PARENT_SCOPE)
 endfunction()
 
 function(_nfcinit_block_version_msbuild out_var)
@@ -323,11 +328,36 @@ function(_nfcinit_block_imports_markdown out_var)
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
+# bindings/pascal/Nfcinit.pas: each name and ordinal as a constant, for
+# nfcinit.dll with what it imports from ANTINTERFACE.DLL, and (x64-) for
+# nfcinit64.dll with its C function.
 function(_nfcinit_block_exports_pascal out_var)
-  set(text "")
-  foreach(name operation IN ZIP_LISTS export_names export_operations)
+  _nfcinit_exports_pascal("${export_names}" "${export_ordinals}" "" "" text)
+  foreach(name operation IN ZIP_LISTS import_names import_operations)
     string(TOUPPER ${operation} upper)
-    string(APPEND text "  NFCINIT_${upper}_EXPORT = '${name}';\n")
+    string(APPEND text "  NFCINIT_${upper}_IMPORT = '${name}';\n")
+  endforeach()
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(_nfcinit_block_x64_exports_pascal out_var)
+  _nfcinit_exports_pascal("${x64_names}" "${x64_ordinals}" "${x64_c_names}" "${x64_c_ordinals}"
+                          text)
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(_nfcinit_exports_pascal names ordinals c_names c_ordinals out_var)
+  set(text "")
+  foreach(name ordinal operation IN ZIP_LISTS names ordinals export_operations)
+    string(TOUPPER ${operation} upper)
+    string(APPEND text "  NFCINIT_${upper}_EXPORT = '${name}';\n"
+                       "  NFCINIT_${upper}_ORDINAL = ${ordinal};\n")
+  endforeach()
+  foreach(name ordinal IN ZIP_LISTS c_names c_ordinals)
+    string(REGEX REPLACE "^Nfcinit_" "" short ${name})
+    string(TOUPPER ${short} upper)
+    string(APPEND text "  NFCINIT_${upper}_EXPORT = '${name}';\n"
+                       "  NFCINIT_${upper}_ORDINAL = ${ordinal};\n")
   endforeach()
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()

@@ -12,6 +12,7 @@ set(layout_Development
   bindings/dotnet/Nfcinit.targets
   bindings/dotnet/NfcinitLibrary.cs
   bindings/dotnet/README.md
+  bindings/pascal/Nfcinit.pas
   bindings/python/README.md
   bindings/python/pyproject.toml
   bindings/python/src/nfcinit/__init__.py
@@ -55,7 +56,8 @@ set(layout_Documentation
   examples/cmake-host/kernel32-x64.def
   examples/cmake-host/kernel32-x86.def
   examples/loader-host/CMakeLists.txt
-  examples/loader-host/host.c)
+  examples/loader-host/host.c
+  examples/pascal-host/PascalHost.dpr)
 set(layout_Devtools
   devtools/nfcinit.exe
   devtools/simulated-antenna/ANTINTERFACE.dll

@@ -56,7 +56,8 @@ class AnyImports:
 class PeImage:
     """A PE image: machine, optional-header magic, the flags it must have,
     the data directories that must be there, what it exports and what it
-    imports.  other_dlls: it may import from DLLs that imports does not name."""
+    imports.  other_dlls: it may import from DLLs that imports does not name,
+    but never from those of never_dlls."""
     machine: str
     magic: str
     characteristics: frozenset
@@ -65,6 +66,7 @@ class PeImage:
     exports: Exports = None
     imports: tuple = ()
     other_dlls: bool = False
+    never_dlls: frozenset = frozenset()
 
 
 @dataclasses.dataclass(frozen=True)
@@ -138,6 +140,23 @@ IMAGES = {
     "bridge_host_msvc.exe": PeImage(
         machine="x86-64", magic="PE32+", characteristics=frozenset({"EXECUTABLE_IMAGE"}),
         imports=(Imports("bridge/nfcinit64.def", hinted=True),), other_dlls=True),
+    # The Pascal binding's hosts (tests/pascal), as Free Pascal links them:
+    # the one of the unit's declarations imports each export by name (no
+    # hint), the one of TNfcinit loads the DLL itself.
+    "pascal_static32.exe": PeImage(
+        machine="i386", magic="PE32", characteristics=frozenset({"EXECUTABLE_IMAGE"}),
+        imports=(Imports("src/nfcinit.def"),), other_dlls=True),
+    "pascal_static64.exe": PeImage(
+        machine="x86-64", magic="PE32+", characteristics=frozenset({"EXECUTABLE_IMAGE"}),
+        imports=(Imports("bridge/nfcinit64.def"),), other_dlls=True),
+    "pascal_loaded32.exe": PeImage(
+        machine="i386", magic="PE32", characteristics=frozenset({"EXECUTABLE_IMAGE"}),
+        imports=(AnyImports("kernel32.dll"),), other_dlls=True,
+        never_dlls=frozenset({"nfcinit.dll", "nfcinit64.dll"})),
+    "pascal_loaded64.exe": PeImage(
+        machine="x86-64", magic="PE32+", characteristics=frozenset({"EXECUTABLE_IMAGE"}),
+        imports=(AnyImports("kernel32.dll"),), other_dlls=True,
+        never_dlls=frozenset({"nfcinit.dll", "nfcinit64.dll"})),
     "libnfcinit.so": ElfShared("src/nfcinit.def"),
     # The library cannot reach an allocator: the antenna's functions and
     # the byte copies a compiler may emit for a loop are all it needs.
@@ -448,6 +467,7 @@ def check_pe_imports(entry, image, root, report):
     for dll, _ in found:
         report.expect(dll in expected or entry.other_dlls,
                       f"imports from {dll}, which is none of {', '.join(expected) or 'no DLL'}")
+        report.expect(dll.lower() not in entry.never_dlls, f"imports from {dll}")
     for dll, rule in expected.items():
         entries = [entries for name, entries in found if name == dll]
         if not report.expect(entries, f"imports nothing from {dll}"):
