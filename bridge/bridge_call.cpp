@@ -10,6 +10,8 @@ HMODULE own_module;
 Helper helper;
 Clock clock;
 bool clock_ready;
+// The host's waits for the helper's replies.
+Spin_History reply_history;
 // Set while a call owns the channel; as Library_Busy in nfcinit.dll.
 bool busy;
 
@@ -56,9 +58,9 @@ int Fail_Ended_Before() {
 
 int Exchange(const Call& call) {
   Channel& channel = *helper.channel;
-  // A helper that sleeps on its event has waited longer than it spins, so
-  // this call pays a wake-up anyway; one look at whether it is still there
-  // costs less.  (One that ended while it spun is told after the wait.)
+  // A helper that sleeps on its event needs a wake-up for this call
+  // anyway; one look at whether it is still there costs less.  (One that
+  // ended while it spun is told after the wait.)
   if (Load(&channel.header.helper_sleeping) != 0 &&
       WaitForSingleObject(helper.process, 0) == WAIT_OBJECT_0)
     return Fail_Ended_Before();
@@ -67,8 +69,8 @@ int Exchange(const Call& call) {
   Publish(&channel.header.request_number, number, &channel.header.helper_sleeping,
           helper.request_event);
   const Wait_Result waited =
-      Wait_For(clock, &channel.header.reply_number, number, &channel.header.host_sleeping,
-               helper.reply_event, helper.process, kCallTimeoutMs);
+      Wait_For(clock, &reply_history, &channel.header.reply_number, number,
+               &channel.header.host_sleeping, helper.reply_event, helper.process, kCallTimeoutMs);
   if (waited == Wait_Result::kPeerEnded && Load(&channel.reply.taken) != number)
     return Fail_Ended_Before();
   if (waited == Wait_Result::kPeerEnded) {
@@ -111,7 +113,7 @@ int Run_Call(const Call& call) {
     return NFCINIT_FAILED;
   }
   if (!clock_ready) {
-    clock.Set_Up();
+    Set_Up_Clock(&clock);
     clock_ready = true;
   }
   if (helper.channel == nullptr && !Start_Helper(&helper, own_module, clock))

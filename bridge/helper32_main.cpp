@@ -85,10 +85,12 @@ bool Run(const Nfcinit_Dll& dll, Request* request, Reply* reply) {
 
 [[noreturn]] void Serve(const Opened_Channel& opened, const Nfcinit_Dll& dll) {
   Clock clock;
-  clock.Set_Up();
+  Set_Up_Clock(&clock);
+  // Its waits for the host's next request.
+  Spin_History history;
   Header& header = opened.channel->header;
   for (unsigned number = kStartRequest + 1;; ++number) {
-    if (Wait_For(clock, &header.request_number, number, &header.helper_sleeping,
+    if (Wait_For(clock, &history, &header.request_number, number, &header.helper_sleeping,
                  opened.request_event, opened.host, INFINITE) != Wait_Result::kArrived)
       ExitProcess(kExitHostEnded);
     // Said before anything is run, so that the host can tell a helper that

@@ -147,7 +147,7 @@ void Check_Start(const std::string& path, const Version_Resource& dll_version,
     return;
   }
   nfcinit_bridge::Clock clock;
-  clock.Set_Up();
+  nfcinit_bridge::Set_Up_Clock(&clock);
   nfcinit_bridge::Helper helper;
   if (!nfcinit_bridge::Start_Helper_At(&helper, wide, clock)) {
     report->Problem(nfcinit_bridge::start_reason);

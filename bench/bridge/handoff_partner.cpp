@@ -1,43 +1,68 @@
 // The 32-bit side of the bare hand-off (bridge_bench): answers each of the
-// 64-bit side's rounds at once, through the section and events it was
-// handed, the same way nfcinit-bridge32.exe is handed its channel.
-//   handoff_partner event|slow|spin SECTION TO-PARTNER TO-HOST
-// event: waits for TO-PARTNER and sets TO-HOST; slow: the same, but answers
-// after Sleep(1), as a module that takes a millisecond; spin: watches the
-// round number in the section and writes it back.  Ends when a round is 0.
+// 64-bit side's rounds, after PACE ms (0: at once, as the no-op antenna;
+// 1 or 10 as the simulated module's delay), through the section, events and
+// process handle it was handed, as nfcinit-bridge32.exe is handed its
+// channel, and in the way KIND says (handoff_rounds.h).  It ends when the
+// section says so, or when the other side ends.
+//   handoff_partner RUN KIND PACE SECTION TO-PARTNER TO-ASKER ASKER-PROCESS
+// (RUN: a word that tells this process from any other: its processor time
+// is found by it.)
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "handoff.h"
 #include "handoff_rounds.h"
 
+namespace {
+
+HANDLE Handle(const char* text) {
+  return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(std::strtoull(text, nullptr, 10)));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 5) return 2;
-  auto handle = [](const char* text) {
-    return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(std::strtoull(text, nullptr, 10)));
-  };
+  if (argc != 8) return 2;
+  const char* kind = argv[2];
+  const DWORD pace = std::strtoul(argv[3], nullptr, 10);
   auto* rounds = static_cast<Handoff_Rounds*>(
-      MapViewOfFile(handle(argv[2]), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(Handoff_Rounds)));
+      MapViewOfFile(Handle(argv[4]), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(Handoff_Rounds)));
   if (rounds == nullptr) return 2;
-  const HANDLE to_partner = handle(argv[3]);
-  const HANDLE to_host = handle(argv[4]);
-  if (std::strcmp(argv[1], "spin") == 0) {
-    for (unsigned seen = 1;; ++seen) {
-      unsigned round;
-      while ((round = __atomic_load_n(&rounds->asked, __ATOMIC_ACQUIRE)) != seen && round != 0)
+  const HANDLE to_partner = Handle(argv[5]);
+  const HANDLE to_asker = Handle(argv[6]);
+  const HANDLE asker = Handle(argv[7]);
+  nfcinit_bridge::Clock clock;
+  nfcinit_bridge::Set_Up_Clock(&clock);
+  nfcinit_bridge::Spin_History history;
+  const bool fixed = std::strcmp(kind, "fixed") == 0;
+  const bool spin = std::strcmp(kind, "spin") == 0;
+  const bool event = std::strcmp(kind, "event") == 0;
+  for (unsigned round = 1;; ++round) {
+    if (spin) {
+      while (__atomic_load_n(&rounds->asked, __ATOMIC_ACQUIRE) != round) {
+        if (__atomic_load_n(&rounds->end, __ATOMIC_ACQUIRE) != 0) return 0;
         __builtin_ia32_pause();
-      if (round == 0) return 0;
-      __atomic_store_n(&rounds->answered, round, __ATOMIC_RELEASE);
+      }
+    } else if (event) {
+      if (WaitForSingleObject(to_partner, INFINITE) != WAIT_OBJECT_0) return 3;
+    } else {
+      nfcinit_bridge::Spin_History fresh;
+      if (nfcinit_bridge::Wait_For(clock, fixed ? &fresh : &history, &rounds->asked, round,
+                                   &rounds->partner_sleeping, to_partner, asker,
+                                   INFINITE) != nfcinit_bridge::Wait_Result::kArrived)
+        return 3;
     }
-  }
-  const bool slow = std::strcmp(argv[1], "slow") == 0;
-  for (;;) {
-    WaitForSingleObject(to_partner, INFINITE);
-    const unsigned round = __atomic_load_n(&rounds->asked, __ATOMIC_ACQUIRE);
-    if (round == 0) return 0;
-    if (slow) Sleep(1);
-    __atomic_store_n(&rounds->answered, round, __ATOMIC_RELEASE);
-    SetEvent(to_host);
+    if (__atomic_load_n(&rounds->end, __ATOMIC_ACQUIRE) != 0) return 0;
+    if (pace > 0) Sleep(pace);
+    if (spin) {
+      __atomic_store_n(&rounds->answered, round, __ATOMIC_RELEASE);
+    } else if (event) {
+      __atomic_store_n(&rounds->answered, round, __ATOMIC_RELEASE);
+      SetEvent(to_asker);
+    } else {
+      nfcinit_bridge::Publish(&rounds->answered, round, &rounds->asker_sleeping, to_asker);
+    }
   }
 }

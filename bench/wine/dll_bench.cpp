@@ -4,14 +4,12 @@
 // (bench/workload.h) making the same two calls into ANTINTERFACE.DLL.  The
 // ratio is the DLL's own cost.
 //
-// Each figure is the fastest of several repetitions of a batch of calls;
-// the batches of all operations, sizes and baselines run in random order,
-// so that a busy spell of the machine hits a few repetitions of many rather
-// than every repetition of one.  Prints a Markdown table with the targets
-// (DEP_REQ with 208 data bytes within 1.3 times its baseline, every
-// operation at every size within 2 times) and one line saying whether all
-// were met or which were missed.  Exits 1 only if a call failed.
-//   dll_bench [--repetitions N] [--calls N]
+// In rounds of paired batches, as natively (bench/paired_rounds.h):
+// prints a Markdown table with the targets (DEP_REQ with 208 data bytes
+// within 1.3 times its baseline, every operation at every size within 2
+// times) and one line saying whether all were met or which were missed.
+// Exits 1 only if a call failed.
+//   dll_bench [--rounds N] [--calls N]
 #include <windows.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "nfcinit_loader.h"
+#include "paired_rounds.h"
 #include "workload.h"
 
 // The six operations of nfcinit.dll, as its export table gives them.
@@ -43,9 +42,6 @@ decltype(&::Target) Dll_Operations::Target;
 Noop_Antenna noop_antenna;
 
 namespace {
-
-constexpr double kDepReq208Target = 1.3;
-constexpr double kEveryTarget = 2.0;
 
 template <typename Function>
 bool Bind(Function* slot, FARPROC address, const char* name) {
@@ -77,22 +73,6 @@ bool Load() {
   return all;
 }
 
-struct Row {
-  Operation op;
-  int data_bytes;
-};
-
-std::vector<Row> Rows() {
-  std::vector<Row> rows;
-  for (int op = 0; op < kOperations; ++op)
-    for (const int size : kDataSizes) {
-      const auto operation = static_cast<Operation>(op);
-      if (size == 0 || Has_Data(operation))
-        rows.push_back({operation, Data_Bytes(operation, size)});
-    }
-  return rows;
-}
-
 // calls calls of the row's operation through the export table (or of the
 // baseline); the number of those that did not return 0.  One loop per
 // operation, so that choosing the operation is not timed.
@@ -114,29 +94,12 @@ const Batch_Function kBatches[kOperations] = {
     Operation_Batch<kFindTarget>, Operation_Batch<kDepReq>, Operation_Batch<kRlsReq>,
     Operation_Batch<kDslReq>,     Operation_Batch<kWupReq>, Operation_Batch<kTarget>};
 
-int Run_Batch(const Row& row, bool baseline, int calls) {
-  return (baseline ? Baseline_Batch : kBatches[row.op])(row.data_bytes, calls);
-}
-
 double Now_Ns() {
   static LARGE_INTEGER frequency;
   if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   return static_cast<double>(now.QuadPart) * 1e9 / static_cast<double>(frequency.QuadPart);
-}
-
-struct Batch {
-  size_t row;
-  bool baseline;
-};
-
-// xorshift: the order only needs to be mixed, not unpredictable.
-unsigned Next_Random(unsigned* state) {
-  *state ^= *state << 13;
-  *state ^= *state >> 17;
-  *state ^= *state << 5;
-  return *state;
 }
 
 int Argument(int argc, char** argv, const char* name, int fallback) {
@@ -148,62 +111,20 @@ int Argument(int argc, char** argv, const char* name, int fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int repetitions = Argument(argc, argv, "--repetitions", 21);
+  const int rounds = Argument(argc, argv, "--rounds", 31);
   const int calls = Argument(argc, argv, "--calls", 50000);
   if (!Load()) return 1;
-
   const std::vector<Row> rows = Rows();
-  std::vector<Batch> batches;
-  for (int r = 0; r < repetitions; ++r)
-    for (size_t row = 0; row < rows.size(); ++row) {
-      batches.push_back({row, true});
-      batches.push_back({row, false});
-    }
-  unsigned state = static_cast<unsigned>(Now_Ns()) | 1u;
-  for (size_t i = batches.size(); i > 1; --i)
-    std::swap(batches[i - 1], batches[Next_Random(&state) % i]);
-
+  auto batch = [](const Row& row, bool baseline, int count) {
+    return (baseline ? Baseline_Batch : kBatches[row.op])(row.data_bytes, count);
+  };
   // A third of a second of calls first, so that the first batches do not
   // pay for the processor's climb to full speed.
   Set_Up(kDepReq, 208);
-  for (const double end = Now_Ns() + 3e8; Now_Ns() < end;) Run_Batch({kDepReq, 208}, false, 1000);
-
-  std::vector<double> fastest(rows.size() * 2, 1e30);
+  for (const double end = Now_Ns() + 3e8; Now_Ns() < end;) kBatches[kDepReq](208, 1000);
   int failures = 0;
-  for (const Batch& batch : batches) {
-    const Row& row = rows[batch.row];
-    Set_Up(row.op, row.data_bytes);
-    const double start = Now_Ns();
-    failures += Run_Batch(row, batch.baseline, calls);
-    const double per_call = (Now_Ns() - start) / calls;
-    double& best = fastest[batch.row * 2 + (batch.baseline ? 1 : 0)];
-    best = std::min(best, per_call);
-  }
-
-  std::printf("| operation | data bytes | nfcinit.dll ns | baseline ns | ratio | target |\n");
-  std::printf("|---|---:|---:|---:|---:|---|\n");
-  std::string missed;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const Row& row = rows[i];
-    const double ratio = fastest[i * 2] / fastest[i * 2 + 1];
-    const double target =
-        row.op == kDepReq && row.data_bytes == 208 ? kDepReq208Target : kEveryTarget;
-    const bool met = ratio <= target;
-    std::printf("| %s | %d | %.1f | %.1f | %.2f | <= %.1f %s |\n", kOperationNames[row.op],
-                row.data_bytes, fastest[i * 2], fastest[i * 2 + 1], ratio, target,
-                met ? "met" : "MISSED");
-    if (!met) {
-      char text[80];
-      std::snprintf(text, sizeof text, "%s%s/%d at %.2f (target %.1f)", missed.empty() ? "" : ", ",
-                    kOperationNames[row.op], row.data_bytes, ratio, target);
-      missed += text;
-    }
-  }
-  std::printf("\n%s\n", missed.empty()
-                            ? "nfcinit.dll under Wine: every time target met"
-                            : ("nfcinit.dll under Wine: time targets MISSED: " + missed).c_str());
-  std::printf("(fastest of %d repetitions of %d calls each, in random order)\n", repetitions,
-              calls);
+  const std::vector<Row_Rounds> figures = Run_Rounds(rows, rounds, calls, batch, Now_Ns, &failures);
+  Print_Rounds("nfcinit.dll under Wine", "nfcinit.dll ns", rows, figures, rounds, calls);
   if (failures != 0) std::fprintf(stderr, "dll_bench: %d calls did not return 0\n", failures);
   return failures == 0 ? 0 : 1;
 }

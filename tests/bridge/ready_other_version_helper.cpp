@@ -19,7 +19,7 @@ extern "C" int WINAPI Ready_Main() {
     ExitProcess(kExitBadArguments);
   Answer_Start(opened, kHelperReady);
   Clock clock;
-  clock.Set_Up();
+  Set_Up_Clock(&clock);
   Header& header = opened.channel->header;
   Wait_For(clock, &header.request_number, kStartRequest + 1, &header.helper_sleeping,
            opened.request_event, opened.host, INFINITE);
