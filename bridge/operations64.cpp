@@ -13,6 +13,7 @@
 
 using namespace nfcinit_bridge;
 
+// generated:begin bridge-forwards-cpp (from facts/operations.toml; docs/testing.md)
 int NFCINIT_CALL Find_Target(int handle, unsigned char p1, unsigned char p2, unsigned char p3,
                              unsigned char p4, unsigned char p5, unsigned char p6, unsigned char p7,
                              unsigned char p8, unsigned char count, unsigned char* data) {
@@ -61,3 +62,4 @@ int NFCINIT_CALL Target(int handle, unsigned char* out) {
   Take_Out(&call, out);
   return Run_Call(call);
 }
+// generated:end bridge-forwards-cpp
