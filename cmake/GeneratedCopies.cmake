@@ -52,7 +52,7 @@ set(NFCINIT_GENERATED_FILES
   "docs/binding.md:exports-markdown,x64-exports-markdown,exports-vb,imports-markdown"
   "docs/simulated-module.md:settings-markdown,status-markdown"
   "devtools/wireshark/nfcinit.lua:commands-lua,status-lua"
-  "cli/check_bridge.cpp:x64-exports-cpp")
+  "cli/check/check_bridge.cpp:x64-exports-cpp")
 set(NFCINIT_UPDATE_COMMAND "cmake --build --preset native --target update-generated")
 
 set(_nfcinit_decorated_name "\\?[A-Za-z_][A-Za-z0-9_]*@@[A-Za-z0-9_@$?]*")
@@ -197,7 +197,7 @@ function(_nfcinit_block_x64_names_c out_var)
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
-# nfcinit check (cli/check_bridge.cpp): nfcinit64.dll's exports, operations
+# nfcinit check (cli/check/check_bridge.cpp): nfcinit64.dll's exports, operations
 # and C functions, as a table of names and ordinals for the 32-bit
 # nfcinit.exe, where nfcinit_loader.h defines only nfcinit.dll's.
 function(_nfcinit_block_x64_exports_cpp out_var)
