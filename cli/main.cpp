@@ -2,7 +2,7 @@
 // subcommand, a whole session, or a script.
 #include <iostream>
 
-#include "extcap.h"
+#include "trace/extcap.h"
 #include "messages.h"
 #include "subcommands.h"
 

@@ -23,9 +23,9 @@ Outcome Run_Command(Host& host, const Words& words);
 // run --from-trace FILE (from_trace.cpp).
 Outcome Run_From_Trace(Host& host, const Words& words);
 Outcome Decode_Command(Host& host, const Words& words);
-// check.cpp
+// nfcinit check (check/check.cpp).
 Outcome Check_Command(Host& host, const Words& words);
-// trace pcapng|stats|redact (trace_command.cpp).
+// trace pcapng|stats|redact|json|from-json|follow (trace/trace_command.cpp).
 Outcome Trace_Command(Host& host, const Words& words);
 Outcome Help_Command(Host& host, const Words& words);
 Outcome Version_Command(Host& host, const Words& words);
@@ -42,7 +42,7 @@ Outcome Report_Result(Host& host, const std::string& operation, int result);
 std::string Usage_Text();
 std::string Subcommand_Usage_Text(const std::string& name);
 
-// pcapng, stats, redact: what trace takes (trace_command.cpp).
+// pcapng, stats, redact, ...: what trace takes (trace/trace_command.cpp).
 Words Trace_Subcommand_Names();
 
 // Every subcommand's name, in the order help lists them.

@@ -8,7 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "version_resource.h"
+#include "check/version_resource.h"
 
 namespace {
 

@@ -46,11 +46,14 @@ import os
 import re
 import sys
 
-import copies_bindings  # noqa: F401 (its blocks)
-import copies_docs  # noqa: F401
-from copies_c import write_def
-from spelling import BLOCKS, c_declaration
-from table import Facts, Fault, parse_parameters
+# Its modules leave no compiled copies in the source tree.
+sys.dont_write_bytecode = True
+
+import copies_bindings  # noqa: E402,F401 (its blocks)
+import copies_docs  # noqa: E402,F401
+from copies_c import write_def  # noqa: E402
+from spelling import BLOCKS, c_declaration  # noqa: E402
+from table import Facts, Fault, parse_parameters  # noqa: E402
 
 UPDATE_COMMAND = "cmake --build --preset native --target update-generated"
 
@@ -106,8 +109,8 @@ COPIES = (
     Copy("cli/nfcinit_library.h", ("library-fields-cpp",)),
     Copy("cli/dll_library.cpp", ("library-loaded-cpp",)),
     Copy("cli/linked_library.cpp", ("library-linked-cpp",)),
-    Copy("cli/check_bridge.cpp", ("x64-exports-cpp",)),
-    Copy("cli/trace_pcapng.cpp", ("record-header-cpp",)),
+    Copy("cli/check/check_bridge.cpp", ("x64-exports-cpp",)),
+    Copy("cli/trace/trace_pcapng.cpp", ("record-header-cpp",)),
     Copy("tests/bindings/decorated_exports.cpp", ("test-exports-cpp",)),
     Copy("bindings/python/pyproject.toml", ("version-toml",)),
     Copy("bindings/python/src/nfcinit/__init__.py", ("version-python",)),

@@ -1,4 +1,4 @@
-// cli/pe_file.cpp, which nfcinit check points at whatever file stands where
+// cli/check/pe_file.cpp, which nfcinit check points at whatever file stands where
 // a DLL should: small images built here byte by byte, whole and damaged.
 // Each must be told for what it is, and a damaged table must be named
 // damaged, never read past the file or believed.
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_file.h"
+#include "check/pe_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Following a trace as another process writes it (cli/trace_follow.h):
+// Following a trace as another process writes it (cli/trace/trace_follow.h):
 // what the file goes through, step by step, and what the follower hands on
 // after each step's polls.  Each record once, in order, whatever happens to
 // the file; natively and, built with MinGW, under Wine, where the file is
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "trace_follow.h"
+#include "trace/trace_follow.h"
 
 namespace {
 

@@ -18,6 +18,7 @@ import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 GENERATE = os.path.join(ROOT, "facts", "generate.py")
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(GENERATE))
 import generate  # noqa: E402
 
@@ -65,8 +66,8 @@ FAULTS = [
     ("devtools/wireshark/nfcinit.lua", '{key = "thread", at = 8, size = 4}',
      '{key = "thread", at = 8, size = 2}',
      r"nfcinit.lua: the generated lines of record-header-lua are stale"),
-    ("cli/trace_pcapng.cpp", "  std::int32_t handle;", "  std::uint32_t handle;",
-     r"cli/trace_pcapng.cpp: the generated lines of record-header-cpp are stale"),
+    ("cli/trace/trace_pcapng.cpp", "  std::int32_t handle;", "  std::uint32_t handle;",
+     r"cli/trace/trace_pcapng.cpp: the generated lines of record-header-cpp are stale"),
     # A hand-written definition of the library that the table no longer fits.
     ("src/link_control.cpp", "RLS_REQ(int handle, unsigned char p1, unsigned char p2) {",
      "RLS_REQ(int handle, unsigned char first, unsigned char p2) {",

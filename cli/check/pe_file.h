@@ -2,8 +2,8 @@
 // table without loading it: nfcinit check examines nfcinit.dll and
 // ANTINTERFACE.DLL this way, whatever they turn out to be.  Reads only the
 // headers and the export directory, never the whole file.
-#ifndef NFCINIT_CLI_PE_FILE_H
-#define NFCINIT_CLI_PE_FILE_H
+#ifndef NFCINIT_CLI_CHECK_PE_FILE_H
+#define NFCINIT_CLI_CHECK_PE_FILE_H
 
 #include <cstdint>
 #include <string>

@@ -4,8 +4,8 @@
 // each record with its fields, its bytes, the frame as decode --json gives
 // it, and the writer's notes.  trace json writes a recorded trace so;
 // trace follow --json a trace as it grows; trace from-json reads it back.
-#ifndef NFCINIT_CLI_TRACE_JSON_H
-#define NFCINIT_CLI_TRACE_JSON_H
+#ifndef NFCINIT_CLI_TRACE_TRACE_JSON_H
+#define NFCINIT_CLI_TRACE_TRACE_JSON_H
 
 #include <cstdint>
 #include <functional>

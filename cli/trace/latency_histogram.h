@@ -2,8 +2,8 @@
 // memory whatever the number of times: exact below 4096 µs, and above
 // within 1/2048 of the time (the lower bound of its bucket is given).
 // About 640 KiB for times up to 2^50 µs (35 years).
-#ifndef NFCINIT_CLI_LATENCY_HISTOGRAM_H
-#define NFCINIT_CLI_LATENCY_HISTOGRAM_H
+#ifndef NFCINIT_CLI_TRACE_LATENCY_HISTOGRAM_H
+#define NFCINIT_CLI_TRACE_LATENCY_HISTOGRAM_H
 
 #include <cstdint>
 #include <vector>

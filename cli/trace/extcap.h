@@ -15,8 +15,8 @@
 // The capture ends when Wireshark ends it: SIGTERM, its pipe closed, or on
 // Windows the process ended, which leaves nothing half done either, since
 // the trace is only read.
-#ifndef NFCINIT_CLI_EXTCAP_H
-#define NFCINIT_CLI_EXTCAP_H
+#ifndef NFCINIT_CLI_TRACE_EXTCAP_H
+#define NFCINIT_CLI_TRACE_EXTCAP_H
 
 #include <string>
 #include <vector>

@@ -3,8 +3,8 @@
 // module's meanings), then the writer's notes ("only 2 of 3 bytes taken
 // (send=short, exchange 1)").  trace pcapng keeps the notes as comments,
 // trace json and trace follow the fields and the notes apart.
-#ifndef NFCINIT_CLI_RECORD_LINES_H
-#define NFCINIT_CLI_RECORD_LINES_H
+#ifndef NFCINIT_CLI_TRACE_RECORD_LINES_H
+#define NFCINIT_CLI_TRACE_RECORD_LINES_H
 
 #include <string>
 #include <vector>

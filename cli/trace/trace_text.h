@@ -5,8 +5,8 @@
 // when it is well-formed UTF-8 (as nfcinit's own traces are), else read as
 // Windows-1252, the ANSI code page of Western Windows (as a tracer of 1.1.0
 // or before wrote it there).
-#ifndef NFCINIT_CLI_TRACE_TEXT_H
-#define NFCINIT_CLI_TRACE_TEXT_H
+#ifndef NFCINIT_CLI_TRACE_TRACE_TEXT_H
+#define NFCINIT_CLI_TRACE_TRACE_TEXT_H
 
 #include <string>
 #include <string_view>

@@ -3,8 +3,8 @@
 // Little-endian, every block and option padded to 4 bytes.  Strings are
 // UTF-8, as pcapng has them; one longer than an option holds (65535
 // bytes) is cut, between two characters.
-#ifndef NFCINIT_CLI_PCAPNG_H
-#define NFCINIT_CLI_PCAPNG_H
+#ifndef NFCINIT_CLI_TRACE_PCAPNG_H
+#define NFCINIT_CLI_TRACE_PCAPNG_H
 
 #include <cstddef>
 #include <cstdint>

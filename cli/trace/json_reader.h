@@ -4,8 +4,8 @@
 // in an object.  Strings come back as bytes: escapes made UTF-8, except a
 // lone \udc80 to \udcff, which is the byte 80 to ff that Json_String
 // (json.h) wrote so because it was no part of UTF-8.
-#ifndef NFCINIT_CLI_JSON_READER_H
-#define NFCINIT_CLI_JSON_READER_H
+#ifndef NFCINIT_CLI_TRACE_JSON_READER_H
+#define NFCINIT_CLI_TRACE_JSON_READER_H
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 // and of a 64-bit host's (check_bridge.cpp): where Windows finds a DLL,
 // what a file is, whether it exports what its loader binds, and what
 // stands behind the tracer.  Windows only.
-#ifndef NFCINIT_CLI_CHECK_FILES_H
-#define NFCINIT_CLI_CHECK_FILES_H
+#ifndef NFCINIT_CLI_CHECK_CHECK_FILES_H
+#define NFCINIT_CLI_CHECK_CHECK_FILES_H
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // nfcinit trace pcapng|stats|redact|json|from-json|follow: a recorded trace
 // converted, measured, made shareable, or followed as it grows.  Each streams its trace
 // (trace_files.h), holding one record at a time.
-#ifndef NFCINIT_CLI_TRACE_SUBCOMMANDS_H
-#define NFCINIT_CLI_TRACE_SUBCOMMANDS_H
+#ifndef NFCINIT_CLI_TRACE_TRACE_SUBCOMMANDS_H
+#define NFCINIT_CLI_TRACE_TRACE_SUBCOMMANDS_H
 
 #include "arguments.h"
 #include "host.h"

@@ -3,8 +3,8 @@
 // where, what each is, what lies behind the tracer, and whether the
 // settings in the environment are good.  It calls no operation, so no
 // frame is ever sent.
-#ifndef NFCINIT_CLI_CHECK_H
-#define NFCINIT_CLI_CHECK_H
+#ifndef NFCINIT_CLI_CHECK_CHECK_H
+#define NFCINIT_CLI_CHECK_CHECK_H
 
 #include <string>
 #include <vector>

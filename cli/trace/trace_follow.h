@@ -14,8 +14,8 @@
 // first poll that finds nothing more, since a writer writes a record's
 // lines together.  Every read opens the file afresh, shared, so that the
 // writer may append, truncate, rename or delete it meanwhile.
-#ifndef NFCINIT_CLI_TRACE_FOLLOW_H
-#define NFCINIT_CLI_TRACE_FOLLOW_H
+#ifndef NFCINIT_CLI_TRACE_TRACE_FOLLOW_H
+#define NFCINIT_CLI_TRACE_TRACE_FOLLOW_H
 
 #include <cstdint>
 #include <functional>

@@ -3,8 +3,8 @@
 // the header lines come before the records), one packet for each record.
 // trace pcapng writes it to a file; the extcap capture interface to
 // Wireshark's pipe, as the trace grows.
-#ifndef NFCINIT_CLI_TRACE_PCAPNG_H
-#define NFCINIT_CLI_TRACE_PCAPNG_H
+#ifndef NFCINIT_CLI_TRACE_TRACE_PCAPNG_H
+#define NFCINIT_CLI_TRACE_TRACE_PCAPNG_H
 
 #include <cstdint>
 #include <functional>

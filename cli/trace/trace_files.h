@@ -2,8 +2,8 @@
 // input, and what they write to a file or standard output, both as bytes
 // through buffers of their own, so that traces of hundreds of megabytes
 // stream through in bounded memory.
-#ifndef NFCINIT_CLI_TRACE_FILES_H
-#define NFCINIT_CLI_TRACE_FILES_H
+#ifndef NFCINIT_CLI_TRACE_TRACE_FILES_H
+#define NFCINIT_CLI_TRACE_TRACE_FILES_H
 
 #include <cstdio>
 #include <istream>

@@ -1,8 +1,8 @@
 // What a file's version resource says (Windows only): read with
 // GetFileVersionInfoA, which maps the file as data and runs none of it, so
 // any file may be asked, a 64-bit DLL or one that would not load.
-#ifndef NFCINIT_CLI_VERSION_RESOURCE_H
-#define NFCINIT_CLI_VERSION_RESOURCE_H
+#ifndef NFCINIT_CLI_CHECK_VERSION_RESOURCE_H
+#define NFCINIT_CLI_CHECK_VERSION_RESOURCE_H
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // runtime's stat (std::filesystem would add about 110 KB to the static
 // nfcinit.exe for this alone).  On Windows the 64-bit form, which a file
 // of 2 GiB or more does not make fail.
-#ifndef NFCINIT_CLI_FILE_KIND_H
-#define NFCINIT_CLI_FILE_KIND_H
+#ifndef NFCINIT_CLI_CHECK_FILE_KIND_H
+#define NFCINIT_CLI_CHECK_FILE_KIND_H
 
 #include <sys/stat.h>
 

@@ -2,8 +2,8 @@
 // frames, and trace pcapng and trace redact compare each record's decoded
 // lines with them, which would otherwise cost a fifth of their time.  At
 // most a few thousand are kept, whatever the trace's size.
-#ifndef NFCINIT_CLI_DECODED_FRAMES_H
-#define NFCINIT_CLI_DECODED_FRAMES_H
+#ifndef NFCINIT_CLI_TRACE_DECODED_FRAMES_H
+#define NFCINIT_CLI_TRACE_DECODED_FRAMES_H
 
 #include <string>
 #include <unordered_map>
