@@ -121,8 +121,8 @@ def _(facts):
         if operation.output:
             statements.append(f"Take_Out(&call, {operation.buffer.name});")
         statements.append("return Run_Call(call);")
-        text += c_function(f"int NFCINIT_CALL {operation.name}(", operation.parameters,
-                           statements)
+        text += c_function(f"int NFCINIT_CALL {operation.name}(",
+                           [p.c() for p in operation.parameters], statements)
         if operation is not facts.operations[-1]:
             text += "\n"
     return text
@@ -254,9 +254,22 @@ def _(facts):
         text += f"// {what}.\n"
         for _, name, operation in facts.exports(dll):
             stand_in = name.replace("?", "X").replace("@", "_")
-            text += c_function(f"NFCINIT_TEST_EXPORT int {stand_in}(", operation.parameters,
+            text += c_function(f"NFCINIT_TEST_EXPORT int {stand_in}(",
+                               [p.c() for p in operation.parameters],
                                [f"return {operation.name}("
                                 f"{', '.join(c_arguments(operation.parameters))});"])
+    return text
+
+
+@block("fixture-operations-cpp")
+def _(facts):
+    text = ""
+    for operation in facts.operations:
+        # Unnamed but the handle: the fixture reads no other argument.
+        items = ["int handle"] + [p.type for p in operation.parameters[1:]]
+        text += (f"#ifndef PLANT_NO_{operation.name.upper()}\n" +
+                 c_function(f"int {operation.name}(", items, ["return Exchange(handle);"]) +
+                 "#endif\n")
     return text
 
 

@@ -112,6 +112,7 @@ COPIES = (
     Copy("cli/check/check_bridge.cpp", ("x64-exports-cpp",)),
     Copy("cli/trace/trace_pcapng.cpp", ("record-header-cpp",)),
     Copy("tests/bindings/decorated_exports.cpp", ("test-exports-cpp",)),
+    Copy("tests/symbols/library_fixture.cpp", ("fixture-operations-cpp",)),
     Copy("bindings/python/pyproject.toml", ("version-toml",)),
     Copy("bindings/python/src/nfcinit/__init__.py", ("version-python",)),
     Copy("bindings/python/src/nfcinit/_native.py", ("exports-python", "x64-exports-python",

@@ -56,10 +56,11 @@ def c_declaration(prefix, operation_name, parameters, indent=""):
     return wrapped(f"{prefix}{operation_name}(", [p.c() for p in parameters], ");", indent)
 
 
-def c_function(head, parameters, statements):
-    """A C++ function's definition as clang-format writes it: on one line
-    when it has one statement and all fits."""
-    signature = wrapped(head, [p.c() for p in parameters], ") {")
+def c_function(head, items, statements):
+    """A C++ function's definition, head + its parameters (items, as they
+    are written), as clang-format writes it: on one line when it has one
+    statement and all fits."""
+    signature = wrapped(head, items, ") {")
     if len(statements) == 1 and "\n" not in signature.rstrip("\n"):
         line = f"{signature.rstrip()} {statements[0]} }}"
         if len(line) <= LIMIT:

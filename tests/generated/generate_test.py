@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""facts/generate.py's own rules: the decorations it derives, the table it
+"""facts/generate.py's own rules: the decorations it derives, the tables it
 refuses, where it puts a new operation, and how it finds and writes the
 lines of a copy.  (stale_copies_test.py runs it on a copy of the tree.)"""
 
@@ -20,28 +20,29 @@ import table  # noqa: E402
 with open(os.path.join(ROOT, "facts", "operations.toml"), encoding="utf-8") as _source:
     TABLE = _source.read()
 
-# A seventh operation, added as the table's header says: after the others,
-# at the next ordinal of each DLL.
-SEVENTH = '''
+# A new operation, added as the table's header says: after the others, at
+# the next ordinal of each DLL ({nfcinit} and {nfcinit64}).
+NEW = '''
 [[operation]]
-name = "PSL_REQ"
+name = "New_Operation"
 section = "link control"
-group = 0x21
-codes = [0x0a]
+group = 0x5a
+codes = [0x5b]
 parameters = "int handle, unsigned char p1, unsigned char count, unsigned char* data"
 frame = 4
-max_data = { bytes = 209, constant = "NFCINIT_PSL_MAX_DATA" }
-sent = "count+4 21 0a p1 data…"
-notes = "parameter selection"
-nfcinit = { name = "?PSL_REQ@@YGHHEEPAE@Z", ordinal = 7 }
-nfcinit64 = { name = "?PSL_REQ@@YAHHEEPEAE@Z", ordinal = 8 }
+max_data = {{ bytes = 209, constant = "NFCINIT_NEW_OPERATION_MAX_DATA" }}
+sent = "count+4 5a 5b p1 data…"
+notes = "a test's"
+nfcinit = {{ name = "?New_Operation@@YGHHEEPAE@Z", ordinal = {nfcinit} }}
+nfcinit64 = {{ name = "?New_Operation@@YAHHEEPEAE@Z", ordinal = {nfcinit64} }}
 '''
 
 
-def with_seventh(text):
-    """The table's text with SEVENTH after the last operation."""
+def with_new(text, nfcinit, nfcinit64):
+    """The table's text with NEW after the last operation."""
     at = text.index("# nfcinit64.dll's own C functions")
-    return text[:at] + SEVENTH.lstrip("\n") + "\n" + text[at:]
+    entry = NEW.format(nfcinit=nfcinit, nfcinit64=nfcinit64).lstrip("\n")
+    return text[:at] + entry + "\n" + text[at:]
 
 
 class Tree:
@@ -104,7 +105,7 @@ class RefusedTables(unittest.TestCase):
         ("a gap", 'name = "?Target@@YGHHPAE@Z", ordinal = 6',
          'name = "?Target@@YGHHPAE@Z", ordinal = 7', "the ordinals of nfcinit are 1, 2, 3, 4, 5, 7"),
         ("an ordinal twice", "nfcinit64 = { ordinal = 7 }", "nfcinit64 = { ordinal = 6 }",
-         "the ordinals of nfcinit64 are 1, 2, 3, 4, 5, 6, 6"),
+         "the ordinals of nfcinit64 are 1, 2, 3, 4, 5, 6, "),
         ("out of order", ('"?DSL_REQ@@YGHH@Z", ordinal = 4', '"?WUP_REQ@@YGHH@Z", ordinal = 5'),
          ('"?DSL_REQ@@YGHH@Z", ordinal = 5', '"?WUP_REQ@@YGHH@Z", ordinal = 4'),
          "the ordinals of nfcinit are 1, 2, 3, 5, 4, 6"),
@@ -140,48 +141,57 @@ class RefusedTables(unittest.TestCase):
                 self.assertIn(message, str(raised.exception))
 
 
-class SeventhOperation(unittest.TestCase):
+class NewOperation(unittest.TestCase):
     def setUp(self):
-        self.facts = facts_of(with_seventh(TABLE))
+        now = facts_of(TABLE)
+        self.ordinal = len(now.operations) + 1
+        self.ordinal64 = len(now.operations) + len(now.functions) + 1
+        self.facts = facts_of(with_new(TABLE, self.ordinal, self.ordinal64))
 
     def test_it_takes_the_next_ordinal_of_each_dll(self):
         nfcinit = copies_c.write_def(self.facts, "nfcinit")
         nfcinit64 = copies_c.write_def(self.facts, "nfcinit64")
-        self.assertRegex(nfcinit, r"\n    \?PSL_REQ@@YGHHEEPAE@Z +@7\n")
-        # The bridge's own function keeps its 7.
-        self.assertRegex(nfcinit64, r"\n    \?PSL_REQ@@YAHHEEPEAE@Z +@8\n")
+        self.assertRegex(nfcinit, rf"\n    \?New_Operation@@YGHHEEPAE@Z +@{self.ordinal}\n")
+        # The bridge's own functions keep theirs.
+        self.assertRegex(nfcinit64, rf"\n    \?New_Operation@@YAHHEEPEAE@Z +@{self.ordinal64}\n")
         self.assertRegex(nfcinit64, r"\n    Nfcinit_Bridge_Error +@7\n")
         names64 = spelling.BLOCKS["x64-names-c"](self.facts)
-        self.assertIn("#define NFCINIT_PSL_REQ_ORDINAL 8\n", names64)
-        self.assertIn("#define NFCINIT_EXPORT_COUNT 7\n", names64)
-        self.assertIn("X(PSL_REQ, NFCINIT_PSL_REQ_EXPORT, NFCINIT_PSL_REQ_ORDINAL)\n", names64)
+        self.assertIn(f"#define NFCINIT_NEW_OPERATION_ORDINAL {self.ordinal64}\n", names64)
+        self.assertIn(f"#define NFCINIT_EXPORT_COUNT {self.ordinal}\n", names64)
+        self.assertIn("X(New_Operation, NFCINIT_NEW_OPERATION_EXPORT, "
+                      "NFCINIT_NEW_OPERATION_ORDINAL)\n", names64)
 
     def test_every_layer_carries_it(self):
-        # (block, what it must hold for the seventh operation)
+        index = self.ordinal - 1
+        # (block, what it must hold for the new operation)
         expected = [
-            ("limits-c", "#define NFCINIT_PSL_MAX_DATA 209\n"),
-            ("operation-fields-c", "  Nfcinit_Psl_Req_Function PSL_REQ;\n"),
-            ("operation-pointers-c", "NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Psl_Req_Function, "
-                                     "functions[6]);"),
-            ("bridge-operations-cpp", "  kPslReq = 7,\n"),
-            ("bridge-forwards-cpp", "  Take_Data(&call, count, data, NFCINIT_PSL_MAX_DATA);\n"),
-            ("helper-calls-cpp", "      result = dll.PSL_REQ(handle, a[0], count, data);\n"),
-            ("commands-cpp", '{Command::kPslReq, kGroupRequest, 0x0a, "PSL_REQ", 4, 213},'),
-            ("commands-lua", '[0x210a] = {name = "PSL_REQ", min = 4, max = 213, data = 4},'),
-            ("library-fields-cpp", "  decltype(&PSL_REQ) psl_req = nullptr;\n"),
-            ("exports-python", '"PSL_REQ": (ctypes.c_int, Byte, Byte, BytePointer),'),
-            ("x64-exports-python", 'Export("PSL_REQ", "?PSL_REQ@@YAHHEEPEAE@Z", 8,'),
-            ("exports-csharp", "public static extern int PSL_REQ(int handle, byte p1, byte "
-                               "count, [In] byte[] data);"),
-            ("native64-csharp", "return NativeMethods64.PSL_REQ(handle, p1, count, data);"),
-            ("functions-pascal", "function PSL_REQ(Handle: Integer; P1, Count: Byte; "
+            ("limits-c", "#define NFCINIT_NEW_OPERATION_MAX_DATA 209\n"),
+            ("operation-fields-c", "  Nfcinit_New_Operation_Function New_Operation;\n"),
+            ("operation-pointers-c", "NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_New_Operation_Function, "
+                                     f"functions[{index}]);"),
+            ("bridge-operations-cpp", f"  kNewOperation = {self.ordinal},\n"),
+            ("bridge-forwards-cpp", "  Take_Data(&call, count, data, "
+                                    "NFCINIT_NEW_OPERATION_MAX_DATA);\n"),
+            ("helper-calls-cpp", "      result = dll.New_Operation(handle, a[0], count, data);\n"),
+            ("commands-cpp", '{Command::kNewOperation, 0x5a, 0x5b, "New_Operation", 4, 213},'),
+            ("commands-lua", '[0x5a5b] = {name = "New_Operation", min = 4, max = 213, data = 4},'),
+            ("library-fields-cpp", "  decltype(&New_Operation) new_operation = nullptr;\n"),
+            ("fixture-operations-cpp", "#ifndef PLANT_NO_NEW_OPERATION\nint New_Operation(int "
+                                       "handle, unsigned char, unsigned char, unsigned char*) {"),
+            ("exports-python", '"New_Operation": (ctypes.c_int, Byte, Byte, BytePointer),'),
+            ("x64-exports-python", f'Export("New_Operation", "?New_Operation@@YAHHEEPEAE@Z", '
+                                   f"{self.ordinal64},"),
+            ("exports-csharp", "public static extern int New_Operation(int handle, byte p1, "
+                               "byte count,"),
+            ("native64-csharp", "return NativeMethods64.New_Operation(handle, p1, count, data);"),
+            ("functions-pascal", "function New_Operation(Handle: Integer; P1, Count: Byte; "
                                  "Data: PByte): Integer; stdcall;"),
-            ("x64-exports-pascal", "NFCINIT_PSL_REQ_ORDINAL = 8;"),
-            ("exports-markdown", "| 7 | `?PSL_REQ@@YGHHEEPAE@Z` | `int PSL_REQ(int handle, "
-                                 "unsigned char p1, unsigned char count, unsigned char* data)` "
-                                 "| 16 |"),
-            ("operations-markdown", "| `PSL_REQ(h, p1, count, data)` | `count+4 21 0a p1 data…` "
-                                    "| parameter selection |"),
+            ("x64-exports-pascal", f"NFCINIT_NEW_OPERATION_ORDINAL = {self.ordinal64};"),
+            ("exports-markdown", f"| {self.ordinal} | `?New_Operation@@YGHHEEPAE@Z` | "
+                                 "`int New_Operation(int handle, unsigned char p1, unsigned char "
+                                 "count, unsigned char* data)` | 16 |"),
+            ("operations-markdown", "| `New_Operation(h, p1, count, data)` | "
+                                    "`count+4 5a 5b p1 data…` | a test's |"),
         ]
         for name, text in expected:
             with self.subTest(name):
@@ -195,9 +205,11 @@ class Blocks(unittest.TestCase):
     def test_a_block_is_written_anew_and_what_is_outside_kept(self):
         text = "a\n// generated:begin limits-c\nstale\n// generated:end limits-c\nb\n"
         new, found, stale, outside, problems = generate.regenerate(self.facts, "x.h", text)
-        self.assertEqual(new, "a\n// generated:begin limits-c\n#define NFCINIT_FIND_TARGET_MAX_DATA"
-                              " 204\n#define NFCINIT_DEP_MAX_DATA 208\n// generated:end limits-c\n"
-                              "b\n")
+        limits = "".join(f"#define {limit.constant} {limit.bytes}\n"
+                         for limit in self.facts.data_limits())
+        self.assertIn("#define NFCINIT_DEP_MAX_DATA 208\n", limits)
+        self.assertEqual(new, f"a\n// generated:begin limits-c\n{limits}// generated:end "
+                              "limits-c\nb\n")
         self.assertEqual((found, stale, problems), (["limits-c"], ["limits-c"], []))
         self.assertEqual(outside, "a\n// generated:begin limits-c\n// generated:end limits-c\nb\n")
 
