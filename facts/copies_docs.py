@@ -67,7 +67,7 @@ def _(facts):
 
 
 def short_signature(operation):
-    """Find_Target(h, p1..p8, count, data): runs of p1, p2, ... as one."""
+    """OPERATION(h, p1..p8, count, data): a run of p1, p2, ... as one."""
     names = ["h" if p.name == "handle" else p.name for p in operation.parameters]
     shown = []
     index = 0

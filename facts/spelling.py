@@ -16,12 +16,12 @@ def block(name):
 
 
 def pascal_case(name):
-    """DEP_REQ -> DepReq, Find_Target -> FindTarget."""
+    """NEW_REQ -> NewReq, New_Operation -> NewOperation."""
     return "".join(part[:1].upper() + part[1:].lower() for part in name.split("_"))
 
 
 def title_case(name):
-    """DEP_REQ -> Dep_Req, as the loader's function types are named."""
+    """NEW_REQ -> New_Req, as the loader's function types are named."""
     return "_".join(part[:1].upper() + part[1:].lower() for part in name.split("_"))
 
 
