@@ -4,7 +4,7 @@ extcap capture interface.  Each record is appended as the tracer appends it
 (one write, CR LF line ends); its latency runs from the end of that write
 to the moment its packet comes out, three ways, in one run:
 
-  - nfcinit's own part: its packet read straight from nfcinit --capture's
+  - nfcinit's own share: its packet read straight from nfcinit --capture's
     pipe (the time from the write to the packet's last byte);
   - the whole way: the moment tshark prints its packet (tshark -l, a line a
     packet), tshark driving nfcinit as Wireshark does when its global
@@ -16,7 +16,7 @@ to the moment its packet comes out, three ways, in one run:
 
 Records come 40 to 60 ms apart, so that they fall at every point of
 nfcinit's 10 ms polls.  Prints a Markdown table (min, p50, p90, max of
-each) and a line saying whether the targets were met: nfcinit's own part
+each) and a line saying whether the targets were met: nfcinit's own share
 at most 25 ms at p50 and 40 ms at p90 (two polls, and what a loaded
 machine adds).
 
@@ -231,7 +231,7 @@ def main():
     print()
     print("| from the record's write to | min ms | p50 ms | p90 ms | max ms |")
     print("|---|---:|---:|---:|---:|")
-    for name, figures in [("its packet out of nfcinit's pipe (nfcinit's own part)", own),
+    for name, figures in [("its packet out of nfcinit's pipe (nfcinit's own share)", own),
                           ("its packet printed by tshark (the whole way)", summary(latencies)),
                           ("baseline: a packet written straight into tshark's pipe, printed",
                            summary(baseline))]:
@@ -242,7 +242,7 @@ def main():
         missed.append(f"p50 {own[1]:.1f} ms (target {P50_TARGET_MS})")
     if own[2] > P90_TARGET_MS:
         missed.append(f"p90 {own[2]:.1f} ms (target {P90_TARGET_MS})")
-    print(f"extcap latency: nfcinit's own part {own[1]:.1f} ms at p50, {own[2]:.1f} ms at p90; " +
+    print(f"extcap latency: nfcinit's own share {own[1]:.1f} ms at p50, {own[2]:.1f} ms at p90; " +
           ("every target met" if not missed else "targets MISSED: " + "; ".join(missed)))
     shutil.rmtree(work, ignore_errors=True)
 
