@@ -30,7 +30,7 @@ endif()
 
 set(x86_dll $<TARGET_FILE:nfcinit>)
 set(helper $<TARGET_FILE:nfcinit_bridge32>)
-set(x64_dll ${CMAKE_BINARY_DIR}/msvc64/bridge/nfcinit64.dll)
+set(x64_dll $<TARGET_FILE:msvc64::nfcinit>)
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 if(NFCINIT_MCS AND NFCINIT_PACKAGING_PYTHON)

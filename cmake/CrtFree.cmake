@@ -35,9 +35,9 @@ function(nfcinit_crt_free target)
   target_compile_options(${target} PRIVATE
     /GS- /Zl /GR- /W4 /WX /Brepro
     $<$<CXX_COMPILER_ID:Clang>:/clang:-ffreestanding -Wconversion>
-    $<$<AND:$<CXX_COMPILER_ID:Clang>,$<EQUAL:${CMAKE_SIZEOF_VOID_P},8>>:/clang:-funwind-tables>)
+    $<$<AND:$<CXX_COMPILER_ID:Clang>,$<STREQUAL:${NFCINIT_TREE},msvc64>>:/clang:-funwind-tables>)
   target_link_options(${target} PRIVATE
-    /NODEFAULTLIB ${entry} $<$<EQUAL:${CMAKE_SIZEOF_VOID_P},4>:/SAFESEH> /Brepro /MANIFEST:NO
+    /NODEFAULTLIB ${entry} $<$<STREQUAL:${NFCINIT_TREE},msvc32>:/SAFESEH> /Brepro /MANIFEST:NO
     /OPT:REF /OPT:ICF /INCREMENTAL:NO /PDBALTPATH:%_PDB%)
   set_target_properties(${target} PROPERTIES MSVC_RUNTIME_LIBRARY "")
   cmake_language(EVAL CODE
@@ -47,7 +47,7 @@ endfunction()
 find_program(NFCINIT_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-19 llvm-dlltool-14 REQUIRED)
 function(nfcinit_kernel32_library target def)
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}-kernel32)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  if(NFCINIT_TREE STREQUAL "msvc64")
     set(machine i386:x86-64)
   else()
     set(machine i386)

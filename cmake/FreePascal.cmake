@@ -1,6 +1,5 @@
-# Free Pascal for Windows in the MinGW trees, whose pointer size picks the
-# compiler: the 32-bit tree's programs are i386-win32, the 64-bit tree's
-# x86_64-win64.  CMake has no Pascal language, so units and programs are
+# Free Pascal for Windows in the MinGW trees, each with its compiler: the
+# mingw32 tree's programs are i386-win32, the mingw64 tree's x86_64-win64.  CMake has no Pascal language, so units and programs are
 # custom commands, each compiled once.  The compilers and their run-time
 # libraries come from scripts/free-pascal (built by scripts/install-deps),
 # in the folder the superbuild passes as NFCINIT_FREE_PASCAL;
@@ -17,7 +16,7 @@
 include_guard(GLOBAL)
 
 set(NFCINIT_FREE_PASCAL "" CACHE PATH "scripts/free-pascal's folder of Windows compilers")
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+if(NFCINIT_TREE STREQUAL "mingw64")
   set(_nfcinit_pascal ppcx64 win64 x86_64-win64)
 else()
   set(_nfcinit_pascal ppcross386 win32 i386-win32)

@@ -17,8 +17,8 @@
 include(CMakePackageConfigHelpers)
 set(package_dir lib/cmake/nfcinit)
 
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  # The 64-bit clang-cl tree: nfcinit64.dll, and nfcinit::nfcinit on it for
+if(NFCINIT_TREE STREQUAL "msvc64")
+  # The msvc64 tree: nfcinit64.dll, and nfcinit::nfcinit on it for
   # 64-bit projects (nfcinitConfig.cmake, from the 32-bit tree, picks it).
   install(TARGETS nfcinit64 EXPORT nfcinit64Targets
     RUNTIME DESTINATION bin COMPONENT Runtime

@@ -28,7 +28,7 @@ set(CPACK_ARCHIVE_DEVTOOLS_FILE_NAME nfcinit-${PROJECT_VERSION}-win32-devtools)
 set(NFCINIT_DEVTOOLS_BUILT)
 set(NFCINIT_BUILD_COMMAND "${CMAKE_BINARY_DIR}")
 if(NFCINIT_DEVTOOLS)
-  set(NFCINIT_DEVTOOLS_BUILT "\"${CMAKE_BINARY_DIR}/mingw32/cli/nfcinit.exe\"")
+  set(NFCINIT_DEVTOOLS_BUILT "\"$<TARGET_FILE:mingw32::nfcinit>\"")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/CPackBuilt.cmake.in
                ${CMAKE_BINARY_DIR}/package/CPackBuilt.cmake.in @ONLY)

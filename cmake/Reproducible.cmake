@@ -22,7 +22,7 @@ set(NFCINIT_BUILD_TREE_SEEN_AS C:/nfcinit/build)
 # GCC and clang both try the last matching map first.
 set(path_maps -ffile-prefix-map=${PROJECT_SOURCE_DIR}=${NFCINIT_SOURCE_TREE_SEEN_AS}
               -ffile-prefix-map=${PROJECT_BINARY_DIR}=${NFCINIT_BUILD_TREE_SEEN_AS})
-if(MSVC)
+if(NFCINIT_TREE MATCHES "^msvc")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
     message(WARNING "clang-cl ${CMAKE_CXX_COMPILER_VERSION} writes its command line, with "
       "this machine's paths, into the PDBs, and with them into the DLLs' debug records: "

@@ -2,27 +2,31 @@
 #
 # A CMake tree has one C++ compiler, and a workflow preset of CMake 3.25
 # runs the steps of a single configure preset, so the windows build is a
-# superbuild: this tree (clang-cl for 32-bit Windows, which makes the
-# release) builds the same sources with each other toolchain as an
-# ExternalProject, in a folder of its own below this one.  Each such tree
+# superbuild: this tree (msvc32, which makes the release) builds the same
+# sources with each other toolchain as an ExternalProject, in a folder of
+# its own below this one, named after the tree.  Each such tree
 #   - is configured and built by `cmake --build` of this tree, after the
-#     targets it takes files from (its INPUTS);
+#     trees and targets it takes files from (its TAKES and DEPENDS);
 #   - has its tests run by `ctest` of this tree;
 #   - is installed by `cmake --install` and cpack of this tree, component by
 #     component (unless it ships nothing: NO_INSTALL).
 #
-#   nfcinit_toolchain_build(<name> TOOLCHAIN <file in cmake/>
-#                           [INPUTS <variable>=<value>...] [DEPENDS <target>...]
-#                           [NEEDS <program or file>...] [BYPRODUCTS <file>...]
-#                           [NO_INSTALL])
-#     Builds the tree in ${CMAKE_BINARY_DIR}/<name> with the given toolchain,
-#     in Release, with each INPUT as a cache variable (values may be
-#     generator expressions such as $<TARGET_FILE:nfcinit>).  Configuring
-#     this tree stops, naming them, when programs (found on PATH) or files
-#     (absolute paths) it NEEDS are missing.  BYPRODUCTS: files of its tree
-#     that targets of this one depend on (so that Ninja knows who makes them).
-#     NO_INSTALL: the tree ships nothing, so installing and cpack need it
-#     neither built nor configured.
+#   nfcinit_toolchain_build(<tree> TOOLCHAIN <file in cmake/>
+#                           [INPUTS <variable>=<value>...] [TAKES <tree>...]
+#                           [OUTPUTS <target>=<file>...] [DEPENDS <target>...]
+#                           [NEEDS <program or file>...] [NO_INSTALL])
+#     Builds the tree (cmake/Trees.cmake) in ${CMAKE_BINARY_DIR}/<tree> with
+#     its toolchain file, in Release, with each INPUT as a cache variable
+#     (values may be generator expressions such as $<TARGET_FILE:nfcinit>).
+#     TAKES: the trees whose outputs it takes, each given as the location of
+#     its export file, and built before it (this tree too, as
+#     nfcinit_export_tree_outputs has it).  OUTPUTS: the files of it that
+#     this tree takes, as imported targets <tree>::<target> of the file
+#     below its folder: this tree is configured before it, so cannot read
+#     its export file.  Configuring this tree stops, naming them, when
+#     programs (found on PATH) or files (absolute paths) it NEEDS are
+#     missing.  NO_INSTALL: the tree ships nothing, so installing and cpack
+#     need it neither built nor configured.
 include_guard(GLOBAL)
 include(ExternalProject)
 
@@ -34,7 +38,7 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
 
 function(nfcinit_toolchain_build name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "NO_INSTALL" "TOOLCHAIN"
-                        "INPUTS;DEPENDS;NEEDS;BYPRODUCTS")
+                        "INPUTS;TAKES;OUTPUTS;DEPENDS;NEEDS")
   set(missing)
   foreach(need IN LISTS arg_NEEDS)
     if(IS_ABSOLUTE ${need})
@@ -55,6 +59,29 @@ function(nfcinit_toolchain_build name)
       "configure with -DNFCINIT_DEVTOOLS=OFF (preset windows-dll) to build the release alone.")
   endif()
   set(tree ${CMAKE_BINARY_DIR}/${name})
+  foreach(taken IN LISTS arg_TAKES)
+    string(TOUPPER ${taken} variable)
+    if(taken STREQUAL NFCINIT_TREE)
+      list(APPEND arg_INPUTS NFCINIT_${variable}_OUTPUTS=${NFCINIT_TREE_OUTPUTS_FILE})
+      list(APPEND arg_DEPENDS nfcinit_tree_outputs)
+    else()
+      list(APPEND arg_INPUTS NFCINIT_${variable}_OUTPUTS=${CMAKE_BINARY_DIR}/${taken}/nfcinit-outputs.cmake)
+      list(APPEND arg_DEPENDS ${taken})
+    endif()
+  endforeach()
+  set(byproducts)
+  foreach(output IN LISTS arg_OUTPUTS)
+    string(REGEX MATCH "^([^=]+)=(.+)$" output ${output})
+    set(imported ${name}::${CMAKE_MATCH_1})
+    set(file ${tree}/${CMAKE_MATCH_2})
+    if(file MATCHES "[.]exe$")
+      add_executable(${imported} IMPORTED GLOBAL)
+    else()
+      add_library(${imported} UNKNOWN IMPORTED GLOBAL)
+    endif()
+    set_target_properties(${imported} PROPERTIES IMPORTED_LOCATION ${file})
+    list(APPEND byproducts ${file})
+  endforeach()
   list(TRANSFORM arg_INPUTS PREPEND -D)
   ExternalProject_Add(${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -62,10 +89,10 @@ function(nfcinit_toolchain_build name)
     STAMP_DIR ${tree}/superbuild-stamps
     TMP_DIR ${tree}/superbuild-tmp
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${arg_TOOLCHAIN}
-               -DCMAKE_BUILD_TYPE=Release ${arg_INPUTS}
+               -DNFCINIT_SUPERBUILD_TREE=${name} -DCMAKE_BUILD_TYPE=Release ${arg_INPUTS}
     # Its own build decides what is out of date.
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${arg_BYPRODUCTS}
+    BUILD_BYPRODUCTS ${byproducts}
     INSTALL_COMMAND ""
     DEPENDS ${arg_DEPENDS}
     # <name>-configure: configures it (after its inputs), so that one

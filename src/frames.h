@@ -77,12 +77,12 @@ inline void Move_Ends(unsigned char* to, const unsigned char* from, unsigned int
 // Copies count bytes (count may be 0 with from null) with the compiler's
 // own memcpy, in place.
 //   - From 16 bytes on, with SSE2 in the instruction set (every x86-64
-//     build): straight runs of 16-byte blocks from both ends, with no loop.
-//     A call of the C library's memcpy costs about as much again natively,
-//     and GCC's own expansion of a copy of unknown length (rep movsq) twice
-//     as much.  Without SSE2 (the 32-bit DLL) each block would be four
-//     moves, so the copy is left to memcpy: crt_memory.cpp's, which uses
-//     SSE2 itself.
+//     build): straight runs of 16-byte blocks from both ends, with no loop,
+//     quicker natively than a call of the C library's memcpy or GCC's own
+//     expansion of a copy of unknown length (rep movsq): docs/performance.md,
+//     "What the figures show".  Without SSE2 (the 32-bit DLL) each block
+//     would be four moves, so the copy is left to memcpy: crt_memory.cpp's,
+//     which uses SSE2 itself.
 //   - Below 16 bytes, in every build: two moves of 8 or 4 bytes that
 //     overlap, or for 1 to 3 bytes the first, the middle and the last.
 inline void Copy_Bytes(unsigned char* to, const unsigned char* from, unsigned int count) {

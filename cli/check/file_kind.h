@@ -1,7 +1,8 @@
 // Whether a path names nothing, a folder or something else, from the C
-// runtime's stat (std::filesystem would add about 110 KB to the static
-// nfcinit.exe for this alone).  On Windows the 64-bit form, which a file
-// of 2 GiB or more does not make fail.
+// runtime's stat: std::filesystem would make the static nfcinit.exe much
+// larger for this alone (docs/performance.md, "Other figures behind the
+// code").  On Windows the 64-bit form, which a file of 2 GiB or more does
+// not make fail.
 #ifndef NFCINIT_CLI_CHECK_FILE_KIND_H
 #define NFCINIT_CLI_CHECK_FILE_KIND_H
 

@@ -1,7 +1,8 @@
 // The frame decoder's lines for a frame, remembered: a trace repeats its
 // frames, and trace pcapng and trace redact compare each record's decoded
-// lines with them, which would otherwise cost a fifth of their time.  At
-// most a few thousand are kept, whatever the trace's size.
+// lines with them, which would otherwise take a good part of their time
+// (docs/performance.md, "The trace subcommands on long traces").  At most a
+// few thousand are kept, whatever the trace's size.
 #ifndef NFCINIT_CLI_TRACE_DECODED_FRAMES_H
 #define NFCINIT_CLI_TRACE_DECODED_FRAMES_H
 
