@@ -177,6 +177,11 @@ def read_operation(entry):
     if len(pointers) > 1 or (pointers and not (operation.max_data or operation.output)):
         raise Fault(f"{where}: a pointer parameter must be its last, the data (max_data) or the "
                     "buffer it fills (output)")
+    others = parameters[1:-2] if operation.max_data else \
+        parameters[1:-1] if operation.output else parameters[1:]
+    if any(p.type != "unsigned char" for p in others):
+        raise Fault(f"{where}: but the handle and its data block or buffer, its parameters must "
+                    "be unsigned char: the bridge hands its arguments over as bytes")
     if not all(0 <= byte <= 0xFF for byte in (operation.group,) + operation.codes) or \
             not operation.codes:
         raise Fault(f"{where}: its group and codes must be bytes")

@@ -109,9 +109,12 @@ class RefusedTables(unittest.TestCase):
         ("out of order", ('"?DSL_REQ@@YGHH@Z", ordinal = 4', '"?WUP_REQ@@YGHH@Z", ordinal = 5'),
          ('"?DSL_REQ@@YGHH@Z", ordinal = 5', '"?WUP_REQ@@YGHH@Z", ordinal = 4'),
          "the ordinals of nfcinit are 1, 2, 3, 5, 4, 6"),
-        ("a type that is not the name's", "parameters = \"int handle, unsigned char p1, "
-         "unsigned char p2\"", "parameters = \"int handle, unsigned char p1, unsigned int p2\"",
-         "its name in nfcinit must be ?RLS_REQ@@YGHHEI@Z"),
+        ("parameters that are not the name's", "parameters = \"int handle, unsigned char p1, "
+         "unsigned char p2\"", "parameters = \"int handle, unsigned char p1, unsigned char p2, "
+         "unsigned char p3\"", "its name in nfcinit must be ?RLS_REQ@@YGHHEEE@Z"),
+        ("an argument the bridge cannot carry", 'parameters = "int handle, unsigned char p1, '
+         'unsigned char p2"', 'parameters = "int handle, unsigned char p1, int p2"',
+         "its parameters must be unsigned char"),
         ("a type it cannot pass", 'parameters = "int handle, unsigned char p1, unsigned char p2"',
          'parameters = "int handle, char p1, unsigned char p2"',
          "cannot read the parameter 'char p1'"),
