@@ -85,6 +85,8 @@ local answers_known = 0x80
 -- generated:end record-header-lua
 local at = {}  -- at.line: where the field line lies
 for _, entry in ipairs(record_layout) do at[entry.key] = entry.at end
+-- The first four bytes are read in one call.
+assert(at.call == at.version + 1 and at.shown == at.version + 2 and at.answers == at.version + 3)
 
 -- The fields, in the order README.txt describes them.
 local f = {}
@@ -474,8 +476,7 @@ local function dissect_record(buffer, pinfo, tree)
     cols.info = "malformed record"
     return length
   end
-  local version, call, answers = byte(raw, at.version + 1), byte(raw, at.call + 1),
-                                 byte(raw, at.answers + 1)
+  local version, call, _, answers = byte(raw, at.version + 1, at.answers + 1)
   local size = u32(raw, at.size)
   local result = s32(raw, at.result)
   local failed = failure(call, size, result)
