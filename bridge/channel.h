@@ -63,13 +63,16 @@ enum Helper_Exit : unsigned {
   kExitBadRequest = 5,    // a request named no operation
 };
 
+// Each operation by its ordinal in nfcinit.dll.
 enum Operation : unsigned {
+  // generated:begin bridge-operations-cpp (from facts/operations.toml; docs/testing.md)
   kFindTarget = 1,
   kDepReq = 2,
   kRlsReq = 3,
   kDslReq = 4,
   kWupReq = 5,
   kTarget = 6,
+  // generated:end bridge-operations-cpp
   kQuit = 0xFFFF,
 };
 
@@ -89,18 +92,18 @@ struct Header {
 struct Request {
   unsigned operation;  // Operation
   int handle;
-  // The byte arguments in the order of the operation's list: p1 .. p8 of
-  // Find_Target, mode p1 p2 of DEP_REQ, p1 p2 of RLS_REQ.
+  // The operation's unsigned char arguments, but a data block's count, in
+  // the order of its parameters (facts/operations.toml).
   unsigned char arguments[8];
-  unsigned char count;              // Find_Target's and DEP_REQ's count, as the host gave it
-  unsigned char has_buffer;         // 1: the host gave data (or Target's out) that is not null
+  unsigned char count;              // a data block's count, as the host gave it
+  unsigned char has_buffer;         // 1: the host gave data (or a buffer to fill) that is not null
   unsigned char data[kBufferSize];  // the data block, when the library reads it
 };
 
 struct Reply {
   unsigned taken;                  // the number of the request the helper has begun to run
   int result;                      // the operation's result
-  unsigned char out[kBufferSize];  // Target's copy: the reply, as long as its first byte says
+  unsigned char out[kBufferSize];  // what the operation filled (Target's copy of the reply)
 };
 
 struct Channel {

@@ -57,27 +57,31 @@ bool Load_Library(Nfcinit_Dll* dll, Header* header) {
 bool Run(const Nfcinit_Dll& dll, Request* request, Reply* reply) {
   const int handle = request->handle;
   const unsigned char* a = request->arguments;
+  const unsigned char count = request->count;
   unsigned char* data = request->has_buffer != 0 ? request->data : nullptr;
+  unsigned char* out = request->has_buffer != 0 ? reply->out : nullptr;
+  int& result = reply->result;
   switch (request->operation) {
+    // generated:begin helper-calls-cpp (from facts/operations.toml; docs/testing.md)
     case kFindTarget:
-      reply->result = dll.Find_Target(handle, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
-                                      request->count, data);
+      result = dll.Find_Target(handle, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], count, data);
       return true;
     case kDepReq:
-      reply->result = dll.DEP_REQ(handle, a[0], a[1], a[2], request->count, data);
+      result = dll.DEP_REQ(handle, a[0], a[1], a[2], count, data);
       return true;
     case kRlsReq:
-      reply->result = dll.RLS_REQ(handle, a[0], a[1]);
+      result = dll.RLS_REQ(handle, a[0], a[1]);
       return true;
     case kDslReq:
-      reply->result = dll.DSL_REQ(handle);
+      result = dll.DSL_REQ(handle);
       return true;
     case kWupReq:
-      reply->result = dll.WUP_REQ(handle);
+      result = dll.WUP_REQ(handle);
       return true;
     case kTarget:
-      reply->result = dll.Target(handle, request->has_buffer != 0 ? reply->out : nullptr);
+      result = dll.Target(handle, out);
       return true;
+    // generated:end helper-calls-cpp
     default:
       return false;
   }

@@ -35,12 +35,14 @@ Nfcinit_Library Load_Nfcinit_Library(const std::string& dll_path) {
     throw Setup_Error(Failure_Line(dll, named));
   // nfcinit.exe keeps the DLL loaded until it ends.
   Nfcinit_Library library;
+  // generated:begin library-loaded-cpp (from facts/operations.toml; docs/testing.md)
   library.find_target = dll.Find_Target;
   library.dep_req = dll.DEP_REQ;
   library.rls_req = dll.RLS_REQ;
   library.dsl_req = dll.DSL_REQ;
   library.wup_req = dll.WUP_REQ;
   library.target = dll.Target;
+  // generated:end library-loaded-cpp
   // Only the simulated module has the trace hook.
   if (dll.antenna != nullptr) {
     library.set_trace = reinterpret_cast<decltype(&Sim_Set_Trace)>(

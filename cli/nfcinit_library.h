@@ -1,4 +1,4 @@
-// The six operations as the host reaches them: linked in natively, looked
+// The operations as the host reaches them: linked in natively, looked
 // up in nfcinit.dll on Windows.  Also the simulated module's trace hook,
 // when the antenna interface behind the library has one.
 #ifndef NFCINIT_CLI_NFCINIT_LIBRARY_H
@@ -10,12 +10,14 @@
 #include "simulator.h"
 
 struct Nfcinit_Library {
+  // generated:begin library-fields-cpp (from facts/operations.toml; docs/testing.md)
   decltype(&Find_Target) find_target = nullptr;
   decltype(&DEP_REQ) dep_req = nullptr;
   decltype(&RLS_REQ) rls_req = nullptr;
   decltype(&DSL_REQ) dsl_req = nullptr;
   decltype(&WUP_REQ) wup_req = nullptr;
   decltype(&Target) target = nullptr;
+  // generated:end library-fields-cpp
   decltype(&Sim_Set_Trace) set_trace = nullptr;  // null: the antenna cannot trace
 };
 

@@ -41,16 +41,19 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION include COMPONENT D
 # The C# and Python bindings, as sources, beside the headers (which include
 # the run-time loader nfcinit_loader.h for C and MinGW hosts).  The files
 # that carry the version are written into the build tree with the version
-# of nfcinit.h (cmake/GeneratedCopies.cmake) and installed from there, so
-# that changing it there and building changes them too.
-include(${CMAKE_CURRENT_LIST_DIR}/GeneratedCopies.cmake)
+# of nfcinit.h (facts/generate.py) and installed from there, so that
+# changing it there and building changes them too.
+find_program(NFCINIT_PYTHON python3 REQUIRED)
 set(versioned_bindings
   bindings/python/pyproject.toml
   bindings/python/src/nfcinit/__init__.py
   bindings/dotnet/Nfcinit.csproj)
 set(versioned_excluded)
 foreach(file IN LISTS versioned_bindings)
-  nfcinit_generate_file(${PROJECT_SOURCE_DIR}/${file} ${CMAKE_BINARY_DIR}/${file})
+  execute_process(COMMAND ${NFCINIT_PYTHON} ${PROJECT_SOURCE_DIR}/facts/generate.py write ${file}
+                          ${CMAKE_BINARY_DIR}/${file}
+                  COMMAND_ERROR_IS_FATAL ANY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${file})
   get_filename_component(folder ${file} DIRECTORY)
   install(FILES ${CMAKE_BINARY_DIR}/${file} DESTINATION ${folder} COMPONENT Development)
   string(REGEX REPLACE "([.+])" "\\\\\\1" pattern "${PROJECT_SOURCE_DIR}/${file}")

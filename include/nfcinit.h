@@ -56,8 +56,10 @@
 #define NFCINIT_FAILED (-1)
 
 /* Largest data blocks that fit the 213-byte transmit area. */
+/* generated:begin limits-c (from facts/operations.toml; docs/testing.md) */
 #define NFCINIT_FIND_TARGET_MAX_DATA 204
 #define NFCINIT_DEP_MAX_DATA 208
+/* generated:end limits-c */
 
 /*
  * Find_Target: ask the module to look for a target.

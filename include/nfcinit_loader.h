@@ -94,10 +94,9 @@
 #define NFCINIT_LOADER_MEMORY_CAST(type, memory) ((type)(memory))
 #endif
 
-/* The exports: decorated name and ordinal.  Both are fixed for good.  The
- * lines below are written from src/nfcinit.def and src/antinterface.def,
- * and for a 64-bit host from bridge/nfcinit64.def (docs/testing.md says
- * how), never by hand. */
+/* The exports: decorated name and ordinal.  Both are fixed for good.  These
+ * lines, and the operations' types, fields and pointers below, are written
+ * from facts/operations.toml (docs/testing.md says how), never by hand. */
 #if defined(_WIN64)
 /* generated:begin x64-names-c */
 #define NFCINIT_FIND_TARGET_EXPORT "?Find_Target@@YAHHEEEEEEEEEPEAE@Z"
@@ -161,6 +160,7 @@
 /* The operations, as declared in nfcinit.h.  Each returns -1 (refused, or
  * the transfer failed), 0 (success) or the module's status 1 to 255.
  * (__stdcall is the 32-bit convention; 64-bit compilers ignore it.) */
+/* generated:begin operation-types-c */
 typedef int(__stdcall* Nfcinit_Find_Target_Function)(int handle, unsigned char p1, unsigned char p2,
                                                      unsigned char p3, unsigned char p4,
                                                      unsigned char p5, unsigned char p6,
@@ -174,6 +174,7 @@ typedef int(__stdcall* Nfcinit_Dsl_Req_Function)(int handle);
 typedef int(__stdcall* Nfcinit_Wup_Req_Function)(int handle);
 /* out must have room for 255 bytes. */
 typedef int(__stdcall* Nfcinit_Target_Function)(int handle, unsigned char* out);
+/* generated:end operation-types-c */
 #if defined(_WIN64)
 /* nfcinit64.dll's Nfcinit_Bridge_Error (nfcinit.h). */
 typedef const char* (*Nfcinit_Bridge_Error_Function)(void);
@@ -226,12 +227,14 @@ typedef const char* (*Nfcinit_Bridge_Error_Function)(void);
 typedef struct Nfcinit_Dll {
   /* The six operations; all null unless the load returned NFCINIT_LOAD_OK
    * (or NFCINIT_LOAD_ALREADY_LOADED, which leaves the load there was). */
+  /* generated:begin operation-fields-c */
   Nfcinit_Find_Target_Function Find_Target;
   Nfcinit_Dep_Req_Function DEP_REQ;
   Nfcinit_Rls_Req_Function RLS_REQ;
   Nfcinit_Dsl_Req_Function DSL_REQ;
   Nfcinit_Wup_Req_Function WUP_REQ;
   Nfcinit_Target_Function Target;
+  /* generated:end operation-fields-c */
 #if defined(_WIN64)
   Nfcinit_Bridge_Error_Function Bridge_Error;
 #endif
@@ -310,7 +313,7 @@ NFCINIT_LOADER_FUNCTION const char* Nfcinit_Load_Error_Text(int error) {
   }
 }
 
-/* The decorated name of the export at ordinal (1 to 6), or null. */
+/* The decorated name of the operation exported at ordinal, or null. */
 NFCINIT_LOADER_FUNCTION const char* Nfcinit_Export_Name(int ordinal) {
 #define NFCINIT_LOADER_NAME_AT(operation, name, number) \
   if (ordinal == (number)) return name;
@@ -320,6 +323,36 @@ NFCINIT_LOADER_FUNCTION const char* Nfcinit_Export_Name(int ordinal) {
 }
 
 /* Internals (Nfcinit_Loader_*): not part of the interface. */
+
+/* generated:begin operation-pointers-c */
+/* The operations of dll, in the order of NFCINIT_EXPORTS, as plain function
+ * pointers. */
+NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Operations(const volatile Nfcinit_Dll* dll,
+                                                       Nfcinit_Any_Function* operations) {
+  operations[0] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, dll->Find_Target);
+  operations[1] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, dll->DEP_REQ);
+  operations[2] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, dll->RLS_REQ);
+  operations[3] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, dll->DSL_REQ);
+  operations[4] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, dll->WUP_REQ);
+  operations[5] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, dll->Target);
+}
+
+/* Sets the operations of dll to functions, in the order of NFCINIT_EXPORTS
+ * (all null: forgets them). */
+NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Set_Operations(Nfcinit_Dll* dll,
+                                                           const Nfcinit_Any_Function* functions) {
+  dll->Find_Target = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Find_Target_Function, functions[0]);
+  dll->DEP_REQ = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Dep_Req_Function, functions[1]);
+  dll->RLS_REQ = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Rls_Req_Function, functions[2]);
+  dll->DSL_REQ = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Dsl_Req_Function, functions[3]);
+  dll->WUP_REQ = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Wup_Req_Function, functions[4]);
+  dll->Target = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Target_Function, functions[5]);
+}
+/* generated:end operation-pointers-c */
+
+/* The ordinal of each operation, for an array in the order of
+ * NFCINIT_EXPORTS: {NFCINIT_EXPORTS(NFCINIT_LOADER_ORDINAL_OF)}. */
+#define NFCINIT_LOADER_ORDINAL_OF(operation, name, ordinal) ordinal,
 
 /* Copies from into to (MAX_PATH characters); false, with to cut and
  * ending in "...", when from does not fit. */
@@ -345,12 +378,8 @@ NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Copy_Ascii(WCHAR* to, const char* fr
 
 /* Forgets the operations and both modules (freeing nothing). */
 NFCINIT_LOADER_FUNCTION void Nfcinit_Loader_Forget_Modules(Nfcinit_Dll* dll) {
-  dll->Find_Target = NFCINIT_LOADER_NULL;
-  dll->DEP_REQ = NFCINIT_LOADER_NULL;
-  dll->RLS_REQ = NFCINIT_LOADER_NULL;
-  dll->DSL_REQ = NFCINIT_LOADER_NULL;
-  dll->WUP_REQ = NFCINIT_LOADER_NULL;
-  dll->Target = NFCINIT_LOADER_NULL;
+  const Nfcinit_Any_Function none[NFCINIT_EXPORT_COUNT] = {NFCINIT_LOADER_NULL};
+  Nfcinit_Loader_Set_Operations(dll, none);
 #if defined(_WIN64)
   dll->Bridge_Error = NFCINIT_LOADER_NULL;
 #endif
@@ -387,24 +416,20 @@ NFCINIT_LOADER_OUT_OF_LINE_FUNCTION int Nfcinit_Loader_Holds_Load(Nfcinit_Dll* d
   const HMODULE module = seen->module;
   HMODULE base = NFCINIT_LOADER_NULL;
   Nfcinit_Any_Function operations[NFCINIT_EXPORT_COUNT];
-  int ordinal = 0;
+  const int ordinals[NFCINIT_EXPORT_COUNT] = {NFCINIT_EXPORTS(NFCINIT_LOADER_ORDINAL_OF)};
+  int i = 0;
   if (seen->loaded_into != dll || module == NFCINIT_LOADER_NULL ||
       !GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
           NFCINIT_LOADER_POINTER_CAST(LPCWSTR, module), &base) ||
       base != module)
     return 0;
-  operations[0] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, seen->Find_Target);
-  operations[1] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, seen->DEP_REQ);
-  operations[2] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, seen->RLS_REQ);
-  operations[3] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, seen->DSL_REQ);
-  operations[4] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, seen->WUP_REQ);
-  operations[5] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, seen->Target);
-  for (ordinal = 1; ordinal <= NFCINIT_EXPORT_COUNT; ++ordinal)
-    if (operations[ordinal - 1] == NFCINIT_LOADER_NULL ||
-        operations[ordinal - 1] !=
+  Nfcinit_Loader_Operations(seen, operations);
+  for (i = 0; i < NFCINIT_EXPORT_COUNT; ++i)
+    if (operations[i] == NFCINIT_LOADER_NULL ||
+        operations[i] !=
             NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function,
-                                         GetProcAddress(module, Nfcinit_Export_Name(ordinal))))
+                                         GetProcAddress(module, Nfcinit_Export_Name(ordinals[i]))))
       return 0;
   return 1;
 }
@@ -629,9 +654,11 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Module_Is_Host_Dll(Nfcinit_Dll* dll) 
 }
 
 /* Looks each operation up by name and by ordinal, which must agree. */
-NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Resolve(Nfcinit_Dll* dll, FARPROC* found) {
-  int ordinal = 0;
-  for (ordinal = 1; ordinal <= NFCINIT_EXPORT_COUNT; ++ordinal) {
+NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Resolve(Nfcinit_Dll* dll, Nfcinit_Any_Function* found) {
+  const int ordinals[NFCINIT_EXPORT_COUNT] = {NFCINIT_EXPORTS(NFCINIT_LOADER_ORDINAL_OF)};
+  int i = 0;
+  for (i = 0; i < NFCINIT_EXPORT_COUNT; ++i) {
+    const int ordinal = ordinals[i];
     const char* name = Nfcinit_Export_Name(ordinal);
     FARPROC by_name = GetProcAddress(dll->module, name);
     FARPROC by_ordinal = GetProcAddress(dll->module, MAKEINTRESOURCEA(ordinal));
@@ -642,7 +669,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Resolve(Nfcinit_Dll* dll, FARPROC* fo
                                           ? NFCINIT_LOAD_EXPORT_MISSING
                                           : NFCINIT_LOAD_ORDINAL_MISMATCH);
     }
-    found[ordinal - 1] = by_name;
+    found[i] = NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, by_name);
   }
 #if defined(_WIN64)
   {
@@ -751,7 +778,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Load_Named_Antenna(Nfcinit_Dll* dll) 
 #endif
 
 NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Load(Nfcinit_Dll* dll, const WCHAR* path) {
-  FARPROC found[NFCINIT_EXPORT_COUNT] = {NFCINIT_LOADER_NULL};
+  Nfcinit_Any_Function found[NFCINIT_EXPORT_COUNT] = {NFCINIT_LOADER_NULL};
 #if !defined(_WIN64)
   if (Nfcinit_Loader_Load_Named_Antenna(dll) != NFCINIT_LOAD_OK) return dll->error;
 #endif
@@ -763,18 +790,7 @@ NFCINIT_LOADER_FUNCTION int Nfcinit_Loader_Load(Nfcinit_Dll* dll, const WCHAR* p
   dll->machine = 0;
   if (Nfcinit_Loader_Resolve(dll, found) != NFCINIT_LOAD_OK) return dll->error;
   if (Nfcinit_Loader_Check_Antenna(dll) != NFCINIT_LOAD_OK) return dll->error;
-  dll->Find_Target = NFCINIT_LOADER_FUNCTION_CAST(
-      Nfcinit_Find_Target_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, found[0]));
-  dll->DEP_REQ = NFCINIT_LOADER_FUNCTION_CAST(
-      Nfcinit_Dep_Req_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, found[1]));
-  dll->RLS_REQ = NFCINIT_LOADER_FUNCTION_CAST(
-      Nfcinit_Rls_Req_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, found[2]));
-  dll->DSL_REQ = NFCINIT_LOADER_FUNCTION_CAST(
-      Nfcinit_Dsl_Req_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, found[3]));
-  dll->WUP_REQ = NFCINIT_LOADER_FUNCTION_CAST(
-      Nfcinit_Wup_Req_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, found[4]));
-  dll->Target = NFCINIT_LOADER_FUNCTION_CAST(
-      Nfcinit_Target_Function, NFCINIT_LOADER_FUNCTION_CAST(Nfcinit_Any_Function, found[5]));
+  Nfcinit_Loader_Set_Operations(dll, found);
   dll->loaded_into = dll;
   return NFCINIT_LOAD_OK;
 }

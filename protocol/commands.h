@@ -1,18 +1,21 @@
 // The commands of the module's host protocol: group, code, name and the
-// frame sizes each one allows.  Shared by the simulated module, which
-// answers them, and the frame decoder, which names them.
+// frame sizes each one allows, from facts/operations.toml.  Shared by the
+// simulated module, which answers them, and the frame decoder, which names
+// them.
 #ifndef NFCINIT_SIM_COMMANDS_H
 #define NFCINIT_SIM_COMMANDS_H
 
 #include <cstddef>
 
 enum class Command {
+  // generated:begin commands-enum-cpp (from facts/operations.toml; docs/testing.md)
   kFindTarget,
   kDepReq,
+  kRlsReq,
   kDslReq,
   kWupReq,
-  kRlsReq,
   kTarget,
+  // generated:end commands-enum-cpp
 };
 
 struct Command_Info {

@@ -1,4 +1,5 @@
 // Find_Target and DEP_REQ: the requests that carry caller data.
+#include "data_block.h"
 #include "frames.h"
 #include "nfcinit.h"
 
@@ -20,10 +21,6 @@ static_assert(kFindTargetHeader + NFCINIT_FIND_TARGET_MAX_DATA == kTxFrameSize,
               "Find_Target's largest frame fills the transmit area");
 static_assert(kDepHeader + NFCINIT_DEP_MAX_DATA == kTxFrameSize,
               "DEP_REQ's largest frame fills the transmit area");
-
-bool Data_Refused(unsigned char count, const unsigned char* data, unsigned char maximum) {
-  return count > maximum || (count != 0 && data == nullptr);
-}
 
 void Put_Data(int offset, unsigned char count, const unsigned char* data) {
   Copy_Bytes(&Tx_Frame[offset], data, count);

@@ -167,6 +167,7 @@ namespace Nfcinit
             public abstract string Companions { get; }
             public abstract string Bits { get; }
             public abstract void Bind();
+            // generated:begin native-csharp (from facts/operations.toml; docs/testing.md)
             public abstract int Find_Target(int handle, byte p1, byte p2, byte p3, byte p4, byte p5,
                                             byte p6, byte p7, byte p8, byte count, byte[] data);
             public abstract int DEP_REQ(int handle, byte mode, byte p1, byte p2, byte count,
@@ -175,6 +176,7 @@ namespace Nfcinit
             public abstract int DSL_REQ(int handle);
             public abstract int WUP_REQ(int handle);
             public abstract int Target(int handle, byte[] reply);
+            // generated:end native-csharp
             // Why the last call of this thread did not reach nfcinit.dll, or "".
             public abstract string BridgeError();
         }
@@ -185,6 +187,7 @@ namespace Nfcinit
             public override string Companions { get { return "ANTINTERFACE.DLL"; } }
             public override string Bits { get { return "32-bit"; } }
             public override void Bind() { Marshal.PrelinkAll(typeof(NativeMethods)); }
+            // generated:begin native32-csharp (from facts/operations.toml; docs/testing.md)
             public override int Find_Target(int handle, byte p1, byte p2, byte p3, byte p4, byte p5,
                                             byte p6, byte p7, byte p8, byte count, byte[] data)
             {
@@ -200,12 +203,19 @@ namespace Nfcinit
             {
                 return NativeMethods.RLS_REQ(handle, p1, p2);
             }
-            public override int DSL_REQ(int handle) { return NativeMethods.DSL_REQ(handle); }
-            public override int WUP_REQ(int handle) { return NativeMethods.WUP_REQ(handle); }
+            public override int DSL_REQ(int handle)
+            {
+                return NativeMethods.DSL_REQ(handle);
+            }
+            public override int WUP_REQ(int handle)
+            {
+                return NativeMethods.WUP_REQ(handle);
+            }
             public override int Target(int handle, byte[] reply)
             {
                 return NativeMethods.Target(handle, reply);
             }
+            // generated:end native32-csharp
             public override string BridgeError() { return ""; }
         }
 
@@ -218,6 +228,7 @@ namespace Nfcinit
             }
             public override string Bits { get { return "64-bit"; } }
             public override void Bind() { Marshal.PrelinkAll(typeof(NativeMethods64)); }
+            // generated:begin native64-csharp (from facts/operations.toml; docs/testing.md)
             public override int Find_Target(int handle, byte p1, byte p2, byte p3, byte p4, byte p5,
                                             byte p6, byte p7, byte p8, byte count, byte[] data)
             {
@@ -233,12 +244,19 @@ namespace Nfcinit
             {
                 return NativeMethods64.RLS_REQ(handle, p1, p2);
             }
-            public override int DSL_REQ(int handle) { return NativeMethods64.DSL_REQ(handle); }
-            public override int WUP_REQ(int handle) { return NativeMethods64.WUP_REQ(handle); }
+            public override int DSL_REQ(int handle)
+            {
+                return NativeMethods64.DSL_REQ(handle);
+            }
+            public override int WUP_REQ(int handle)
+            {
+                return NativeMethods64.WUP_REQ(handle);
+            }
             public override int Target(int handle, byte[] reply)
             {
                 return NativeMethods64.Target(handle, reply);
             }
+            // generated:end native64-csharp
 
             // UTF-8 up to its zero byte (Marshal.PtrToStringAnsi would read
             // it in the ANSI code page on Windows).

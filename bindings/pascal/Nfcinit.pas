@@ -64,11 +64,13 @@ const
 {$ENDIF}
 
   NFCINIT_FAILED = -1;
-  { Largest data blocks that fit the transmit area. }
+  { Largest data blocks that fit the transmit area, and the room Target's
+    reply buffer must have. }
+  { generated:begin limits-pascal (from facts/operations.toml; docs/testing.md) }
   NFCINIT_FIND_TARGET_MAX_DATA = 204;
   NFCINIT_DEP_MAX_DATA = 208;
-  { Room Target's reply buffer must have. }
   NFCINIT_REPLY_SIZE = 255;
+  { generated:end limits-pascal }
 
   { The environment variable that names the module's own ANTINTERFACE.DLL
     by its full path (TNfcinit.Create), written from include/nfcinit_loader.h. }
@@ -76,9 +78,9 @@ const
   NFCINIT_ANTENNA_VARIABLE = 'NFCINIT_ANTENNA';
   { generated:end antenna-variable-pascal }
 
-  { The exported names and their ordinals, written from src/nfcinit.def and
-    bridge/nfcinit64.def (docs/binding.md says how), never by hand.  Neither
-    a name nor an ordinal ever changes. }
+  { The exported names and their ordinals, and below the operations'
+    declarations, written from facts/operations.toml (docs/testing.md says
+    how), never by hand.  Neither a name nor an ordinal ever changes. }
 {$IFDEF NFCINIT_64}
   { generated:begin x64-exports-pascal }
   NFCINIT_FIND_TARGET_EXPORT = '?Find_Target@@YAHHEEEEEEEEEPEAE@Z';
@@ -120,9 +122,10 @@ const
   Count of 0).  On status 0 Target copies the whole reply (length byte,
   byte 1, status, data: as many bytes as its length byte says) to Reply,
   which must have room for NFCINIT_REPLY_SIZE bytes. }
+{ generated:begin functions-pascal (from facts/operations.toml; docs/testing.md) }
 function Find_Target(Handle: Integer; P1, P2, P3, P4, P5, P6, P7, P8, Count: Byte;
-  Data: PByte): Integer; stdcall; external NFCINIT_DLL name NFCINIT_FIND_TARGET_EXPORT;
-{ Mode 0 sends code 03, any other mode 04. }
+  Data: PByte): Integer; stdcall;
+  external NFCINIT_DLL name NFCINIT_FIND_TARGET_EXPORT;
 function DEP_REQ(Handle: Integer; Mode, P1, P2, Count: Byte; Data: PByte): Integer; stdcall;
   external NFCINIT_DLL name NFCINIT_DEP_REQ_EXPORT;
 function RLS_REQ(Handle: Integer; P1, P2: Byte): Integer; stdcall;
@@ -133,6 +136,7 @@ function WUP_REQ(Handle: Integer): Integer; stdcall;
   external NFCINIT_DLL name NFCINIT_WUP_REQ_EXPORT;
 function Target(Handle: Integer; Reply: PByte): Integer; stdcall;
   external NFCINIT_DLL name NFCINIT_TARGET_EXPORT;
+{ generated:end functions-pascal }
 {$IFDEF NFCINIT_64}
 { Why this thread's last operation returned -1 without reaching nfcinit.dll,
   in one line of UTF-8; '' when it did.  Never nil; it stays until the
@@ -143,25 +147,29 @@ function Nfcinit_Bridge_Error: PAnsiChar; cdecl;
 
 type
   { The same operations as function types, for TNfcinit.Operations. }
-  TFindTargetFunction = function(Handle: Integer; P1, P2, P3, P4, P5, P6, P7, P8,
-    Count: Byte; Data: PByte): Integer; stdcall;
+  { generated:begin function-types-pascal (from facts/operations.toml; docs/testing.md) }
+  TFindTargetFunction = function(Handle: Integer; P1, P2, P3, P4, P5, P6, P7, P8, Count: Byte;
+    Data: PByte): Integer; stdcall;
   TDepReqFunction = function(Handle: Integer; Mode, P1, P2, Count: Byte;
     Data: PByte): Integer; stdcall;
   TRlsReqFunction = function(Handle: Integer; P1, P2: Byte): Integer; stdcall;
   TDslReqFunction = function(Handle: Integer): Integer; stdcall;
   TWupReqFunction = function(Handle: Integer): Integer; stdcall;
   TTargetFunction = function(Handle: Integer; Reply: PByte): Integer; stdcall;
+  { generated:end function-types-pascal }
 {$IFDEF NFCINIT_64}
   TBridgeErrorFunction = function: PAnsiChar; cdecl;
 {$ENDIF}
 
   TNfcinitOperations = record
+    { generated:begin operations-record-pascal (from facts/operations.toml; docs/testing.md) }
     Find_Target: TFindTargetFunction;
     DEP_REQ: TDepReqFunction;
     RLS_REQ: TRlsReqFunction;
     DSL_REQ: TDslReqFunction;
     WUP_REQ: TWupReqFunction;
     Target: TTargetFunction;
+    { generated:end operations-record-pascal }
 {$IFDEF NFCINIT_64}
     Bridge_Error: TBridgeErrorFunction;
 {$ENDIF}
@@ -549,6 +557,7 @@ procedure TNfcinit.Bind;
 
 begin
   try
+    { generated:begin bind-pascal (from facts/operations.toml; docs/testing.md) }
     FOperations.Find_Target := TFindTargetFunction(
       Bound(NFCINIT_FIND_TARGET_EXPORT, NFCINIT_FIND_TARGET_ORDINAL));
     FOperations.DEP_REQ := TDepReqFunction(Bound(NFCINIT_DEP_REQ_EXPORT, NFCINIT_DEP_REQ_ORDINAL));
@@ -556,6 +565,7 @@ begin
     FOperations.DSL_REQ := TDslReqFunction(Bound(NFCINIT_DSL_REQ_EXPORT, NFCINIT_DSL_REQ_ORDINAL));
     FOperations.WUP_REQ := TWupReqFunction(Bound(NFCINIT_WUP_REQ_EXPORT, NFCINIT_WUP_REQ_ORDINAL));
     FOperations.Target := TTargetFunction(Bound(NFCINIT_TARGET_EXPORT, NFCINIT_TARGET_ORDINAL));
+    { generated:end bind-pascal }
 {$IFDEF NFCINIT_64}
     FOperations.Bridge_Error := TBridgeErrorFunction(
       Bound(NFCINIT_BRIDGE_ERROR_EXPORT, NFCINIT_BRIDGE_ERROR_ORDINAL));

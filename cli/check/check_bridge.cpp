@@ -41,7 +41,7 @@ constexpr char kHelperName[] = "nfcinit-bridge32.exe";
 
 // nfcinit64.dll's exports, as a 64-bit host binds them.  (nfcinit_loader.h
 // names them only where it is compiled for a 64-bit host.)
-// generated:begin x64-exports-cpp (from bridge/nfcinit64.def)
+// generated:begin x64-exports-cpp (from facts/operations.toml; docs/testing.md)
 constexpr Expected_Export kNfcinit64Exports[] = {
     {"?Find_Target@@YAHHEEEEEEEEEPEAE@Z", 1},
     {"?DEP_REQ@@YAHHEEEEPEAE@Z", 2},

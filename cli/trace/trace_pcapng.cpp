@@ -21,42 +21,59 @@
 
 namespace {
 
-// The record header, 28 bytes, big-endian, before the bytes shown:
-//   01                 its version
-//   01                 call: 00 send (Ant_Send), 01 receive (Ant_Recv)
-//   02                 shown=: 00 frame, 01 start, 02 length, 03 result,
-//                      04 maximum, 05 none
-//   83                 a receive: the command it answers, 80 | its code
-//                      (83: DEP_REQ in mode 0); 00 for a send, and when
-//                      unknown (captures of 1.1.0 hold 00 throughout)
-//   00 00 00 11        the record's line in the trace (17)
-//   00 00 54 ac        thread=  (21676)
-//   00 00 00 00        handle=  (0)
-//   00 00 00 ff        maximum= (255; length= for a send)
-//   00 00 01 f4        wait=    (500)
-//   00 00 00 11        result=  (17)
-// A send of "03 21 07" is thus 28 + 3 bytes of data.  Byte 3 lets a
-// receive that shows no reply (it failed, say) be filtered by its
-// command, in any capture cut from this one, without the send beside it.
-constexpr unsigned char kRecordVersion = 1;
-enum : std::size_t { kRecordHeader = 28 };
-constexpr unsigned char kAnswersKnown = 0x80;
-
-// What a receive after this send answers, as byte 3 says it: a module
-// replies to the frame sent last.
-unsigned char Answered_By(const Trace_Transfer& send) {
-  if (send.bytes.size() < kFrameHeader) return 0;
-  const Command_Info* info = Find_Command(send.bytes[kFrameGroup], send.bytes[kFrameCode]);
-  if (info == nullptr || info->code >= kAnswersKnown) return 0;
-  return static_cast<unsigned char>(kAnswersKnown | info->code);
-}
-
 void Put_32(std::uint32_t value, std::string* out) {
   const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>((value >> 16) & 0xFF),
                          static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
   out->append(bytes, 4);
 }
 
+// The record header before the bytes shown, as facts/record_header.toml
+// lays it out (docs/trace-format.md shows one).  Its answers byte lets a
+// receive that shows no reply (it failed, say) be filtered by its
+// command, in any capture cut from this one, without the send beside it.
+// generated:begin record-header-cpp (from facts/record_header.toml; docs/testing.md)
+struct Record_Header {
+  unsigned char version;
+  unsigned char call;
+  unsigned char shown;
+  unsigned char answers;
+  std::uint32_t line;
+  std::uint32_t thread;
+  std::int32_t handle;
+  std::uint32_t size;
+  std::int32_t wait;
+  std::int32_t result;
+};
+enum : std::size_t { kRecordHeader = 28 };
+constexpr unsigned char kRecordVersion = 1;
+constexpr unsigned char kAnswersKnown = 0x80;
+
+// The header's bytes, appended to out.
+void Put_Record_Header(const Record_Header& header, std::string* out) {
+  out->push_back(static_cast<char>(header.version));
+  out->push_back(static_cast<char>(header.call));
+  out->push_back(static_cast<char>(header.shown));
+  out->push_back(static_cast<char>(header.answers));
+  Put_32(static_cast<std::uint32_t>(header.line), out);
+  Put_32(static_cast<std::uint32_t>(header.thread), out);
+  Put_32(static_cast<std::uint32_t>(header.handle), out);
+  Put_32(static_cast<std::uint32_t>(header.size), out);
+  Put_32(static_cast<std::uint32_t>(header.wait), out);
+  Put_32(static_cast<std::uint32_t>(header.result), out);
+}
+
+// Trace_Call, as the header codes it.
+unsigned char Call_Code(Trace_Call call) {
+  switch (call) {
+    case Trace_Call::kSend:
+      return 0;
+    case Trace_Call::kRecv:
+      break;
+  }
+  return 1;
+}
+
+// Trace_Shown, as the header codes it.
 unsigned char Shown_Code(Trace_Shown shown) {
   switch (shown) {
     case Trace_Shown::kFrame:
@@ -74,22 +91,33 @@ unsigned char Shown_Code(Trace_Shown shown) {
   }
   return 5;
 }
+// generated:end record-header-cpp
+
+// What a receive after this send answers, as the answers byte says it: a
+// module replies to the frame sent last.
+unsigned char Answered_By(const Trace_Transfer& send) {
+  if (send.bytes.size() < kFrameHeader) return 0;
+  const Command_Info* info = Find_Command(send.bytes[kFrameGroup], send.bytes[kFrameCode]);
+  if (info == nullptr || info->code >= kAnswersKnown) return 0;
+  return static_cast<unsigned char>(kAnswersKnown | info->code);
+}
 
 void Packet_Data(const Traced_Transfer& traced, unsigned char answers, std::string* out) {
   const Trace_Transfer& transfer = traced.transfer;
-  std::string& data = *out;
-  data.clear();
-  data.push_back(static_cast<char>(kRecordVersion));
-  data.push_back(transfer.call == Trace_Call::kSend ? '\0' : '\1');
-  data.push_back(static_cast<char>(Shown_Code(transfer.shown)));
-  data.push_back(static_cast<char>(transfer.call == Trace_Call::kSend ? 0 : answers));
-  Put_32(static_cast<std::uint32_t>(traced.line), &data);
-  Put_32(static_cast<std::uint32_t>(transfer.thread), &data);
-  Put_32(static_cast<std::uint32_t>(transfer.handle), &data);
-  Put_32(transfer.size, &data);
-  Put_32(static_cast<std::uint32_t>(transfer.wait), &data);
-  Put_32(static_cast<std::uint32_t>(transfer.result), &data);
-  data.append(transfer.bytes.begin(), transfer.bytes.end());
+  Record_Header header{};
+  header.version = kRecordVersion;
+  header.call = Call_Code(transfer.call);
+  header.shown = Shown_Code(transfer.shown);
+  header.answers = transfer.call == Trace_Call::kSend ? 0 : answers;
+  header.line = static_cast<std::uint32_t>(traced.line);
+  header.thread = transfer.thread;
+  header.handle = transfer.handle;
+  header.size = transfer.size;
+  header.wait = transfer.wait;
+  header.result = transfer.result;
+  out->clear();
+  Put_Record_Header(header, out);
+  out->append(transfer.bytes.begin(), transfer.bytes.end());
 }
 
 // Why a transfer failed or shows less than it carried; "" when neither.

@@ -26,16 +26,17 @@ local nfcinit = Proto("nfcinit", "nfcinit trace record")
 
 local byte, sub, gsub, concat = string.byte, string.sub, string.gsub, table.concat
 
--- The tables below are copies of the library's own (protocol/commands.cpp,
--- protocol/status_codes.cpp), made by `cmake --build --preset native
--- --target update-generated`; a test fails when they are stale.
+-- The tables below are copies of facts/operations.toml,
+-- protocol/status_codes.cpp and facts/record_header.toml, made by `cmake
+-- --build --preset native --target update-generated`; a test fails when
+-- they are stale.  A command's data starts at its data, if it has any.
 
--- generated:begin commands-lua from protocol/commands.cpp
+-- generated:begin commands-lua from facts/operations.toml
 local commands = {
   [0x2000] = {name = "Target", min = 3, max = 3},
-  [0x2102] = {name = "Find_Target", min = 9, max = 213},
-  [0x2103] = {name = "DEP_REQ", min = 5, max = 213},
-  [0x2104] = {name = "DEP_REQ", min = 5, max = 213},
+  [0x2102] = {name = "Find_Target", min = 9, max = 213, data = 9},
+  [0x2103] = {name = "DEP_REQ", min = 5, max = 213, data = 5},
+  [0x2104] = {name = "DEP_REQ", min = 5, max = 213, data = 5},
   [0x2107] = {name = "DSL_REQ", min = 3, max = 3},
   [0x2108] = {name = "RLS_REQ", min = 5, max = 5},
   [0x2109] = {name = "WUP_REQ", min = 3, max = 3},
@@ -61,9 +62,31 @@ local status_meanings = {
 local echoed = {}
 for key, info in pairs(commands) do echoed[key % 256] = info end
 
-local calls = {[0] = "Ant_Send", [1] = "Ant_Recv"}
-local shown_names = {[0] = "frame", [1] = "start", [2] = "length", [3] = "result",
-                     [4] = "maximum", [5] = "none"}
+-- The record header: where each field lies, from 0, and what its codes
+-- name.
+-- generated:begin record-header-lua from facts/record_header.toml
+local record_header = 28
+local record_layout = {
+  {key = "version", at = 0, size = 1},
+  {key = "call", at = 1, size = 1},
+  {key = "shown", at = 2, size = 1},
+  {key = "answers", at = 3, size = 1},
+  {key = "line", at = 4, size = 4},
+  {key = "thread", at = 8, size = 4},
+  {key = "handle", at = 12, size = 4},
+  {key = "size", at = 16, size = 4},
+  {key = "wait", at = 20, size = 4},
+  {key = "result", at = 24, size = 4},
+}
+local record_version = 1
+local call_names = {[0] = "Ant_Send", [1] = "Ant_Recv"}
+local shown_names = {[0] = "frame", [1] = "start", [2] = "length", [3] = "result", [4] = "maximum", [5] = "none"}
+local answers_known = 0x80
+-- generated:end record-header-lua
+local at = {}  -- at.line: where the field line lies
+for _, entry in ipairs(record_layout) do at[entry.key] = entry.at end
+-- The first four bytes are read in one call.
+assert(at.call == at.version + 1 and at.shown == at.version + 2 and at.answers == at.version + 3)
 
 -- The fields, in the order README.txt describes them.
 local f = {}
@@ -72,7 +95,7 @@ local function field(key, proto_field)
   f[key] = proto_field
   fields[#fields + 1] = proto_field
 end
-field("call", ProtoField.uint8("nfcinit.record.call", "Call", base.DEC, calls))
+field("call", ProtoField.uint8("nfcinit.record.call", "Call", base.DEC, call_names))
 field("shown", ProtoField.uint8("nfcinit.record.shown", "shown=", base.DEC, shown_names))
 field("answers", ProtoField.string("nfcinit.record.answers", "Answers"))
 field("line", ProtoField.uint32("nfcinit.record.line", "Trace line", base.DEC))
@@ -121,31 +144,22 @@ local expert_status = ProtoExpert.new("nfcinit.status_other", "The module's stat
                                       expert.group.RESPONSE_CODE, expert.severity.NOTE)
 nfcinit.experts = {expert_malformed, expert_failed, expert_status}
 
--- The record header (docs/trace-format.md), 28 bytes, big-endian: where
--- each field lies, from 0.  Bytes 16-19 are length= of a send and maximum=
--- of a receive; byte 3, of a receive, the code of the command it answers
--- with bit 7 set (0 when unknown, and in captures of nfcinit 1.1.0).
-local record_header = 28
-local record_layout = {
-  {at = 1, size = 1, field = f.call},
-  {at = 2, size = 1, field = f.shown},
-  {at = 3, size = 1, field = f.answers, named = true},  -- added with the command's name
-  {at = 4, size = 4, field = f.line},
-  {at = 8, size = 4, field = f.thread},
-  {at = 12, size = 4, field = f.handle},
-  {at = 16, size = 4, field = f.size_maximum, send = f.size_length},
-  {at = 20, size = 4, field = f.wait},
-  {at = 24, size = 4, field = f.result},
-}
-local function offset_of(field)
-  for _, entry in ipairs(record_layout) do
-    if entry.field == field then return entry.at end
+-- The record header's fields as the tree shows them: size is length= of a
+-- send and maximum= of a receive; answers, of a receive, the code of the
+-- command it answers with bit 7 set (0 when unknown, and in captures of
+-- nfcinit 1.1.0), is added with the command's name.
+local header_fields = {call = f.call, shown = f.shown, answers = f.answers, line = f.line,
+                       thread = f.thread, handle = f.handle, size = f.size_maximum,
+                       wait = f.wait, result = f.result}
+local header_layout = {}
+for _, entry in ipairs(record_layout) do
+  local field = header_fields[entry.key]
+  if field then
+    header_layout[#header_layout + 1] = {
+      at = entry.at, size = entry.size, field = field,
+      send = entry.key == "size" and f.size_length or nil, named = entry.key == "answers"}
   end
 end
-local header_answers = offset_of(f.answers)
-local header_size = offset_of(f.size_maximum)
-local header_result = offset_of(f.result)
-local answers_known = 0x80
 
 -- The unsigned and two's complement big-endian numbers at raw[at], from 0.
 local function u32(raw, at)
@@ -257,11 +271,11 @@ local function find_target_parameters(frame, detail, tree, range)
 end
 
 -- What follows a command's three header bytes, by command: its
--- parameters, and where its data starts (none: no data).
-local command_bodies = {
-  Find_Target = {parameters = find_target_parameters, data = 9},
-  DEP_REQ = {parameters = p1_p2, data = 5},
-  RLS_REQ = {parameters = p1_p2},
+-- parameters (its data starts at the data of commands, if it has any).
+local command_parameters = {
+  Find_Target = find_target_parameters,
+  DEP_REQ = p1_p2,
+  RLS_REQ = p1_p2,
 }
 
 -- A command frame: decode's lines (the first alone unless detail) and
@@ -301,18 +315,18 @@ local function decode_command(frame, size, detail, tree, range)
     end
     if size < min then return lines, sound end
   end
-  local body = command_bodies[name]
-  if body then
-    local fine, line = body.parameters(frame, detail, tree, range)
+  local parameters = command_parameters[name]
+  if parameters then
+    local fine, line = parameters(frame, detail, tree, range)
     sound = sound and fine
     lines[#lines + 1] = line
-    local data = body.data
-    if data then
-      if detail then lines[#lines + 1] = data_text(frame, size, data) end
-      if tree then
-        add(tree, f.data_length, range, 0, 1, size - data)
-        if size > data then add(tree, f.data, range, data, size - data) end
-      end
+  end
+  local data = info.data
+  if data then
+    if detail then lines[#lines + 1] = data_text(frame, size, data) end
+    if tree then
+      add(tree, f.data_length, range, 0, 1, size - data)
+      if size > data then add(tree, f.data, range, data, size - data) end
     end
   end
   if size > max and min == max then
@@ -462,15 +476,15 @@ local function dissect_record(buffer, pinfo, tree)
     cols.info = "malformed record"
     return length
   end
-  local version, call, _, answers = byte(raw, 1, header_answers + 1)
-  local size = u32(raw, header_size)
-  local result = s32(raw, header_result)
+  local version, call, _, answers = byte(raw, at.version + 1, at.answers + 1)
+  local size = u32(raw, at.size)
+  local result = s32(raw, at.result)
   local failed = failure(call, size, result)
   local answered = call == 1 and answers >= answers_known and echoed[answers - answers_known]
   local record, result_item
   if full then
     record = shown and root:add(nfcinit, buffer(0, record_header), "Record") or root
-    for _, entry in ipairs(record_layout) do
+    for _, entry in ipairs(header_layout) do
       if not entry.named then
         local item = add(record, call == 0 and entry.send or entry.field, buffer, entry.at,
                          entry.size)
@@ -481,7 +495,7 @@ local function dissect_record(buffer, pinfo, tree)
     end
   end
   if failed then (result_item or root):add_proto_expert_info(expert_failed, failed) end
-  if version ~= 1 or calls[call] == nil then
+  if version ~= record_version or call_names[call] == nil then
     (record or root):add_proto_expert_info(expert_malformed, "record header version " .. version ..
                                            ", call " .. call .. ": not one trace pcapng writes")
     cols.info = "malformed record"
@@ -493,13 +507,13 @@ local function dissect_record(buffer, pinfo, tree)
   cols.src = sending and "host" or "module"
   cols.dst = sending and "module" or "host"
   local count = length - record_header
-  local prefix = calls[call]
+  local prefix = call_names[call]
   if count == 0 then
     -- No reply to name its command: the one the receive answers does.
     if answered then
       prefix = prefix .. " answering " .. answered.name
       if full then
-        local item = add(root, f.command, buffer, header_answers, 1, answered.name)
+        local item = add(root, f.command, buffer, at.answers, 1, answered.name)
         if item then item:append_text(" (the command this receive answers)") end
       end
     end

@@ -1,5 +1,5 @@
 // The test library that the C# and Python bindings are tested against
-// natively: the six operations exported under nfcinit.dll's decorated
+// natively: the operations exported under nfcinit.dll's decorated
 // names, and again under nfcinit64.dll's (bridge/nfcinit64.def) with its
 // Nfcinit_Bridge_Error, forwarding to the library linked with the
 // simulated module.
@@ -16,32 +16,54 @@
 
 #define NFCINIT_TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
-// Each operation's forward, defined once for each set of names.
-#define NFCINIT_FORWARDS(find_target, dep_req, rls_req, dsl_req, wup_req, target)               \
-  NFCINIT_TEST_EXPORT int find_target(int handle, unsigned char p1, unsigned char p2,           \
-                                      unsigned char p3, unsigned char p4, unsigned char p5,     \
-                                      unsigned char p6, unsigned char p7, unsigned char p8,     \
-                                      unsigned char count, unsigned char* data) {               \
-    return Find_Target(handle, p1, p2, p3, p4, p5, p6, p7, p8, count, data);                    \
-  }                                                                                             \
-  NFCINIT_TEST_EXPORT int dep_req(int handle, unsigned char mode, unsigned char p1,             \
-                                  unsigned char p2, unsigned char count, unsigned char* data) { \
-    return DEP_REQ(handle, mode, p1, p2, count, data);                                          \
-  }                                                                                             \
-  NFCINIT_TEST_EXPORT int rls_req(int handle, unsigned char p1, unsigned char p2) {             \
-    return RLS_REQ(handle, p1, p2);                                                             \
-  }                                                                                             \
-  NFCINIT_TEST_EXPORT int dsl_req(int handle) { return DSL_REQ(handle); }                       \
-  NFCINIT_TEST_EXPORT int wup_req(int handle) { return WUP_REQ(handle); }                       \
-  NFCINIT_TEST_EXPORT int target(int handle, unsigned char* out) { return Target(handle, out); }
-
+// Each operation's forward, for each set of names, written from
+// facts/operations.toml (docs/testing.md says how).
+// generated:begin test-exports-cpp (from facts/operations.toml; docs/testing.md)
 // nfcinit.dll's names.
-NFCINIT_FORWARDS(XFind_Target__YGHHEEEEEEEEEPAE_Z, XDEP_REQ__YGHHEEEEPAE_Z, XRLS_REQ__YGHHEE_Z,
-                 XDSL_REQ__YGHH_Z, XWUP_REQ__YGHH_Z, XTarget__YGHHPAE_Z)
-
+NFCINIT_TEST_EXPORT int XFind_Target__YGHHEEEEEEEEEPAE_Z(int handle, unsigned char p1,
+                                                         unsigned char p2, unsigned char p3,
+                                                         unsigned char p4, unsigned char p5,
+                                                         unsigned char p6, unsigned char p7,
+                                                         unsigned char p8, unsigned char count,
+                                                         unsigned char* data) {
+  return Find_Target(handle, p1, p2, p3, p4, p5, p6, p7, p8, count, data);
+}
+NFCINIT_TEST_EXPORT int XDEP_REQ__YGHHEEEEPAE_Z(int handle, unsigned char mode, unsigned char p1,
+                                                unsigned char p2, unsigned char count,
+                                                unsigned char* data) {
+  return DEP_REQ(handle, mode, p1, p2, count, data);
+}
+NFCINIT_TEST_EXPORT int XRLS_REQ__YGHHEE_Z(int handle, unsigned char p1, unsigned char p2) {
+  return RLS_REQ(handle, p1, p2);
+}
+NFCINIT_TEST_EXPORT int XDSL_REQ__YGHH_Z(int handle) { return DSL_REQ(handle); }
+NFCINIT_TEST_EXPORT int XWUP_REQ__YGHH_Z(int handle) { return WUP_REQ(handle); }
+NFCINIT_TEST_EXPORT int XTarget__YGHHPAE_Z(int handle, unsigned char* out) {
+  return Target(handle, out);
+}
 // nfcinit64.dll's names, for the bindings in a 64-bit process.
-NFCINIT_FORWARDS(XFind_Target__YAHHEEEEEEEEEPEAE_Z, XDEP_REQ__YAHHEEEEPEAE_Z, XRLS_REQ__YAHHEE_Z,
-                 XDSL_REQ__YAHH_Z, XWUP_REQ__YAHH_Z, XTarget__YAHHPEAE_Z)
+NFCINIT_TEST_EXPORT int XFind_Target__YAHHEEEEEEEEEPEAE_Z(int handle, unsigned char p1,
+                                                          unsigned char p2, unsigned char p3,
+                                                          unsigned char p4, unsigned char p5,
+                                                          unsigned char p6, unsigned char p7,
+                                                          unsigned char p8, unsigned char count,
+                                                          unsigned char* data) {
+  return Find_Target(handle, p1, p2, p3, p4, p5, p6, p7, p8, count, data);
+}
+NFCINIT_TEST_EXPORT int XDEP_REQ__YAHHEEEEPEAE_Z(int handle, unsigned char mode, unsigned char p1,
+                                                 unsigned char p2, unsigned char count,
+                                                 unsigned char* data) {
+  return DEP_REQ(handle, mode, p1, p2, count, data);
+}
+NFCINIT_TEST_EXPORT int XRLS_REQ__YAHHEE_Z(int handle, unsigned char p1, unsigned char p2) {
+  return RLS_REQ(handle, p1, p2);
+}
+NFCINIT_TEST_EXPORT int XDSL_REQ__YAHH_Z(int handle) { return DSL_REQ(handle); }
+NFCINIT_TEST_EXPORT int XWUP_REQ__YAHH_Z(int handle) { return WUP_REQ(handle); }
+NFCINIT_TEST_EXPORT int XTarget__YAHHPEAE_Z(int handle, unsigned char* out) {
+  return Target(handle, out);
+}
+// generated:end test-exports-cpp
 
 namespace {
 std::string bridge_reason;

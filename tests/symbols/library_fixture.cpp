@@ -1,5 +1,5 @@
 // A stand-in for the native library, which planted_faults.py builds as
-// libnfcinit.so and libnfcinit.a are built: the six operations, each one
+// libnfcinit.so and libnfcinit.a are built: the operations, each one
 // transfer.  Each PLANT_ macro adds one fault that check_symbols.py must
 // name.
 #include "nfcinit.h"
@@ -18,21 +18,34 @@ int Exchange(int handle) {
 }
 }  // namespace
 
+// Each operation, one transfer; PLANT_NO_<OPERATION> leaves it out.
+// generated:begin fixture-operations-cpp (from facts/operations.toml; docs/testing.md)
+#ifndef PLANT_NO_FIND_TARGET
 int Find_Target(int handle, unsigned char, unsigned char, unsigned char, unsigned char,
                 unsigned char, unsigned char, unsigned char, unsigned char, unsigned char,
                 unsigned char*) {
   return Exchange(handle);
 }
+#endif
+#ifndef PLANT_NO_DEP_REQ
 int DEP_REQ(int handle, unsigned char, unsigned char, unsigned char, unsigned char,
             unsigned char*) {
   return Exchange(handle);
 }
+#endif
+#ifndef PLANT_NO_RLS_REQ
 int RLS_REQ(int handle, unsigned char, unsigned char) { return Exchange(handle); }
+#endif
+#ifndef PLANT_NO_DSL_REQ
 int DSL_REQ(int handle) { return Exchange(handle); }
+#endif
+#ifndef PLANT_NO_WUP_REQ
 int WUP_REQ(int handle) { return Exchange(handle); }
+#endif
 #ifndef PLANT_NO_TARGET
 int Target(int handle, unsigned char*) { return Exchange(handle); }
 #endif
+// generated:end fixture-operations-cpp
 
 #ifdef PLANT_VISIBLE_HELPER
 __attribute__((visibility("default"))) unsigned char* Transmit_Area() {

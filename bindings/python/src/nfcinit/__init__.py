@@ -19,7 +19,7 @@ import ctypes
 from typing import Callable, Dict, Optional, Tuple, Union
 
 from . import _native
-from ._native import EXPORTS, LoadError
+from ._native import DEP_MAX_DATA, EXPORTS, FIND_TARGET_MAX_DATA, REPLY_SIZE, LoadError
 
 __all__ = [
     "EXPORTS",
@@ -35,10 +35,6 @@ __all__ = [
 # generated:begin version-python (from include/nfcinit.h; docs/testing.md)
 __version__ = "1.1.0"
 # generated:end version-python
-
-FIND_TARGET_MAX_DATA = 204
-DEP_MAX_DATA = 208
-REPLY_SIZE = 255  # Target copies a reply of up to this many bytes
 
 BytesLike = Union[bytes, bytearray, memoryview]
 

@@ -29,10 +29,20 @@ class Export(NamedTuple):
     parameters: Tuple[Any, ...]
 
 
-# int __stdcall OPERATION(int handle, ...): byte parameters by value, data
-# and Target's 255-byte reply buffer as unsigned char*.
+# The data limits and Target's buffer size; each operation's C parameter
+# types (int __stdcall OPERATION(int handle, ...): bytes by value, data and
+# Target's 255-byte reply buffer as unsigned char*); and the exports, in
+# the order of src/nfcinit.def.  Written from facts/operations.toml
+# (docs/testing.md says how), never by hand.
+# generated:begin exports-python (from facts/operations.toml; docs/testing.md)
+FIND_TARGET_MAX_DATA = 204
+DEP_MAX_DATA = 208
+REPLY_SIZE = 255
+
+# int __stdcall OPERATION(int handle, ...), by the operations' names.
 _PARAMETERS: Dict[str, Tuple[Any, ...]] = {
-    "Find_Target": (ctypes.c_int,) + (Byte,) * 9 + (BytePointer,),
+    "Find_Target": (ctypes.c_int, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte,
+                    BytePointer),
     "DEP_REQ": (ctypes.c_int, Byte, Byte, Byte, Byte, BytePointer),
     "RLS_REQ": (ctypes.c_int, Byte, Byte),
     "DSL_REQ": (ctypes.c_int,),
@@ -40,9 +50,6 @@ _PARAMETERS: Dict[str, Tuple[Any, ...]] = {
     "Target": (ctypes.c_int, BytePointer),
 }
 
-# The exports, in the order of src/nfcinit.def, which these lines are
-# written from (docs/testing.md says how), never by hand.
-# generated:begin exports-python
 EXPORTS: Tuple[Export, ...] = (
     Export("Find_Target", "?Find_Target@@YGHHEEEEEEEEEPAE@Z", 1, _PARAMETERS["Find_Target"]),
     Export("DEP_REQ", "?DEP_REQ@@YGHHEEEEPAE@Z", 2, _PARAMETERS["DEP_REQ"]),
@@ -54,10 +61,9 @@ EXPORTS: Tuple[Export, ...] = (
 # generated:end exports-python
 
 # nfcinit64.dll, for a 64-bit Python on Windows (docs/bridge.md): the same
-# operations by the names of bridge/nfcinit64.def, which these lines are
-# written from, and its C function that says why a call did not reach
-# nfcinit.dll.
-# generated:begin x64-exports-python
+# operations by the names of bridge/nfcinit64.def, and its C function that
+# says why a call did not reach nfcinit.dll.
+# generated:begin x64-exports-python (from facts/operations.toml; docs/testing.md)
 EXPORTS_X64: Tuple[Export, ...] = (
     Export("Find_Target", "?Find_Target@@YAHHEEEEEEEEEPEAE@Z", 1, _PARAMETERS["Find_Target"]),
     Export("DEP_REQ", "?DEP_REQ@@YAHHEEEEPEAE@Z", 2, _PARAMETERS["DEP_REQ"]),
