@@ -23,7 +23,7 @@
  * lines for the DLL's version resource, the CMake package and the archive
  * names. */
 #define NFCINIT_VERSION_MAJOR 1
-#define NFCINIT_VERSION_MINOR 1
+#define NFCINIT_VERSION_MINOR 2
 #define NFCINIT_VERSION_PATCH 0
 #define NFCINIT_VERSION_TEXT_(number) #number
 #define NFCINIT_VERSION_TEXT(number) NFCINIT_VERSION_TEXT_(number)

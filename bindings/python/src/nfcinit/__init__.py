@@ -33,7 +33,7 @@ __all__ = [
 ]
 
 # generated:begin version-python (from include/nfcinit.h; docs/testing.md)
-__version__ = "1.1.0"
+__version__ = "1.2.0"
 # generated:end version-python
 
 BytesLike = Union[bytes, bytearray, memoryview]
