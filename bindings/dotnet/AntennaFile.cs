@@ -24,15 +24,16 @@ namespace Nfcinit
         [DllImport("kernel32.dll", CharSet = CharSet.Unicode, SetLastError = true)]
         static extern IntPtr LoadLibraryExW(string path, IntPtr reserved, int flags);
 
-        // Sets the variable for this process (and so for the helper of a
-        // 64-bit one), when a path is given; then checks the file it names,
-        // if any, and in a 32-bit process loads it.  The file it loaded, or
-        // null.
+        // Checks the file antennaPath names, or else the variable, if any,
+        // and in a 32-bit process loads it; then names its full path in the
+        // variable for this process (and so for the helper of a 64-bit
+        // one).  A file it refuses leaves the variable as it was.  The
+        // file's full path, or null.
         public static string Prepare(string antennaPath, bool sixtyFourBit)
         {
-            if (!string.IsNullOrEmpty(antennaPath))
-                Environment.SetEnvironmentVariable(Variable, antennaPath);
-            string named = Environment.GetEnvironmentVariable(Variable);
+            string named = !string.IsNullOrEmpty(antennaPath)
+                               ? antennaPath
+                               : Environment.GetEnvironmentVariable(Variable);
             if (string.IsNullOrEmpty(named)) return null;
             string full;
             try
@@ -48,13 +49,14 @@ namespace Nfcinit
             if (!string.Equals(Path.GetFileName(full), Name, StringComparison.OrdinalIgnoreCase))
                 throw Unusable(full, "is not called ANTINTERFACE.DLL, the name nfcinit.dll " +
                                      "imports; name the module's own ANTINTERFACE.DLL", null);
-            if (sixtyFourBit || Environment.OSVersion.Platform != PlatformID.Win32NT) return full;
-            if (LoadLibraryExW(full, IntPtr.Zero, LoadWithAlteredSearchPath) == IntPtr.Zero)
+            if (!sixtyFourBit && Environment.OSVersion.Platform == PlatformID.Win32NT &&
+                LoadLibraryExW(full, IntPtr.Zero, LoadWithAlteredSearchPath) == IntPtr.Zero)
             {
                 var error = new Win32Exception(Marshal.GetLastWin32Error());
                 throw Unusable(full, "cannot be loaded: " + error.Message + " (error " +
                                      error.NativeErrorCode + ")", error);
             }
+            Environment.SetEnvironmentVariable(Variable, full);
             return full;
         }
 

@@ -17,7 +17,8 @@
 // TransferFailedException carries when the call did not reach nfcinit.dll,
 // "" when it did.  --antenna=PATH first: the binding's antennaPath.  Exit
 // codes: 0 every call returned 0, 1 otherwise, 2 a word no step knows,
-// 3 the library could not be loaded (its message printed).
+// 3 the library could not be loaded (its message printed and, with
+// --antenna, what NFCINIT_ANTENNA holds afterwards).
 using System;
 using System.Linq;
 using System.Threading;
@@ -155,6 +156,11 @@ static class StepsHost
         catch (NfcinitLoadException error)
         {
             Console.WriteLine(error.Message);
+            if (antenna != null)
+            {
+                string left = Environment.GetEnvironmentVariable("NFCINIT_ANTENNA");
+                Console.WriteLine("NFCINIT_ANTENNA: " + (string.IsNullOrEmpty(left) ? "not set" : left));
+            }
             return 3;
         }
         bool passed = true;

@@ -361,6 +361,8 @@ def test_the_antenna_named_is_checked_before_anything_loads(monkeypatch, tmp_pat
         with pytest.raises(nfcinit.LoadError) as failure:
             nfcinit.Nfcinit(library, antenna=argument)
         assert str(failure.value) == f"{named} (named by NFCINIT_ANTENNA){wrong}"
+        # a refused file is named to no helper started later
+        assert os.environ.get("NFCINIT_ANTENNA") == (None if how == "argument" else str(named))
 
 
 def test_python_m_nfcinit_names_the_antenna_it_cannot_use(tmp_path):

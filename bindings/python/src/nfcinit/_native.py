@@ -226,15 +226,14 @@ def _examine(path: str) -> Optional[str]:
 
 
 def prepare_antenna(antenna: Optional[str], variant: Variant) -> Optional[str]:
-    """The module's own ANTINTERFACE.DLL, named by its path (antenna, which
-    sets NFCINIT_ANTENNA for the process and so for the helper of a 64-bit
-    Python, or that variable), for a package folder that does not hold it:
-    checked, and in a 32-bit Python on Windows loaded before nfcinit.dll,
-    whose import of ANTINTERFACE.DLL then binds to it.  Its full path, or
-    None when nothing names one; LoadError when it cannot be used."""
-    if antenna:
-        os.environ[ANTENNA_VARIABLE] = antenna
-    named = os.environ.get(ANTENNA_VARIABLE, "")
+    """The module's own ANTINTERFACE.DLL, named by its path (antenna, or
+    NFCINIT_ANTENNA), for a package folder that does not hold it: checked;
+    then NFCINIT_ANTENNA names its full path for the process and so for the
+    helper of a 64-bit Python, and in a 32-bit Python on Windows it is loaded
+    before nfcinit.dll, whose import of ANTINTERFACE.DLL then binds to it.
+    Its full path, or None when nothing names one; LoadError when it cannot
+    be used, and then the environment is as it was."""
+    named = antenna or os.environ.get(ANTENNA_VARIABLE, "")
     if not named:
         return None
     full = os.path.abspath(named)
@@ -250,6 +249,7 @@ def prepare_antenna(antenna: Optional[str], variant: Variant) -> Optional[str]:
             ctypes.WinDLL(full)
         except OSError as error:
             raise LoadError(f"{shown} cannot be loaded: {error}") from error
+    os.environ[ANTENNA_VARIABLE] = full
     return full
 
 
