@@ -14,19 +14,9 @@ include_guard(GLOBAL)
 set(packages_dir ${CMAKE_BINARY_DIR}/packages)
 set(work ${CMAKE_BINARY_DIR}/binding-packages)
 find_program(NFCINIT_MCS mcs)
-set(NFCINIT_PACKAGING_PYTHON "" CACHE FILEPATH "Python 3 with build, setuptools and wheel")
-if(NOT NFCINIT_PACKAGING_PYTHON)
-  find_program(NFCINIT_PATH_PYTHON3 python3)
-  foreach(candidate /usr/bin/python3 ${NFCINIT_PATH_PYTHON3})
-    execute_process(COMMAND ${candidate} -c "import build, setuptools, wheel"
-                    RESULT_VARIABLE missing OUTPUT_QUIET ERROR_QUIET)
-    if(missing EQUAL 0)
-      set(NFCINIT_PACKAGING_PYTHON ${candidate} CACHE FILEPATH
-          "Python 3 with build, setuptools and wheel" FORCE)
-      break()
-    endif()
-  endforeach()
-endif()
+include(${PROJECT_SOURCE_DIR}/cmake/PythonWith.cmake)
+nfcinit_python_with(NFCINIT_PACKAGING_PYTHON "build, setuptools, wheel"
+                    "Python 3 with build, setuptools and wheel")
 
 set(x86_dll $<TARGET_FILE:nfcinit>)
 set(helper $<TARGET_FILE:nfcinit_bridge32>)
